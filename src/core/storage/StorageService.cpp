@@ -1,0 +1,334 @@
+#include "core/storage/StorageService.h"
+
+#include "core/utils/Diagnostics.h"
+#include "core/utils/Failure.h"
+#include "platform/Paths.h"
+#include "platform/qt/QtDirectoryWatcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace zentrova {
+namespace {
+
+using Json = StorageService::Json;
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(floor<milliseconds>(system_clock::now()).time_since_epoch()).count();
+}
+
+QString appDataRoot() {
+    const QByteArray appData = qgetenv("APPDATA");
+    return appData.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(appData);
+}
+
+bool endsWithJson(const QString& path) { return path.toLower().endsWith(QLatin1String(".json")); }
+
+Json decodeOrText(const std::string& text) {
+    auto decoded = Json::parse(text, nullptr, false);
+    return decoded.is_discarded() ? Json(text) : decoded;
+}
+
+// One prepared statement, finalised on every path out.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : _db(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr) != SQLITE_OK) {
+            throw Failure(std::string("SQLite: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const std::string& text) {
+        sqlite3_bind_text(_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, std::int64_t value) { sqlite3_bind_int64(_stmt, index, value); }
+
+    // True while a row is available.
+    bool step() {
+        const int rc = sqlite3_step(_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw Failure(std::string("SQLite: ") + sqlite3_errmsg(_db));
+    }
+
+    int columnIndex(const char* name) const {
+        for (int i = 0; i < sqlite3_column_count(_stmt); ++i) {
+            if (std::string(sqlite3_column_name(_stmt, i)) == name) return i;
+        }
+        return -1;
+    }
+    bool isNull(const char* name) const {
+        int i = columnIndex(name);
+        return i < 0 || sqlite3_column_type(_stmt, i) == SQLITE_NULL;
+    }
+    std::string text(const char* name) const {
+        int i = columnIndex(name);
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, i));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(_stmt, i))) : std::string();
+    }
+    std::int64_t integer(const char* name) const { return sqlite3_column_int64(_stmt, columnIndex(name)); }
+
+private:
+    sqlite3* _db;
+    sqlite3_stmt* _stmt = nullptr;
+};
+
+constexpr const char* kUpsertSql =
+    "INSERT INTO kv_store (storage_key, json_value, updated_at) VALUES (?, ?, ?) "
+    "ON CONFLICT(storage_key) DO UPDATE SET json_value = excluded.json_value, updated_at = excluded.updated_at";
+
+}  // namespace
+
+StorageService::StorageService(std::optional<QString> filePath, QObject* parent)
+    : QObject(parent), _filePath(std::move(filePath)) {
+    _reloadTimer.setSingleShot(true);
+    _reloadTimer.setInterval(kReloadDebounceMs);
+    connect(&_reloadTimer, &QTimer::timeout, this, [this] { _reloadFromDatabase(true); });
+}
+
+StorageService::~StorageService() {
+    _watcher.reset();
+    if (_db) sqlite3_close_v2(_db);
+}
+
+QString StorageService::databaseFilePath() const {
+    if (_filePath) return endsWithJson(*_filePath) ? *_filePath + QStringLiteral(".db") : *_filePath;
+    return appDataRoot() + QStringLiteral("/Zentrova/zentrova.db");
+}
+
+QString StorageService::configFilePath() const {
+    if (_filePath && endsWithJson(*_filePath)) return *_filePath;
+    return appDataRoot() + QStringLiteral("/Zentrova/config.json");
+}
+
+void StorageService::_exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(_db);
+        sqlite3_free(error);
+        throw Failure("SQLite: " + message);
+    }
+}
+
+void StorageService::init() {
+    if (_initialized) return;
+    const QString path = databaseFilePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        throw Failure(QStringLiteral("No se pudo crear la carpeta de %1").arg(path));
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : "sin memoria";
+        sqlite3_close_v2(db);
+        throw Failure("No se pudo abrir la base de datos: " + message);
+    }
+    _db = db;
+    try {
+        try {
+            _exec("PRAGMA journal_mode = WAL;");
+        } catch (const Failure&) {
+            // Another mode still works, only with less concurrency.
+        }
+        _exec("PRAGMA busy_timeout = 4000;");
+        _exec("PRAGMA synchronous = NORMAL;");
+        _exec("PRAGMA foreign_keys = ON;");
+        _exec("CREATE TABLE IF NOT EXISTS kv_store (storage_key TEXT PRIMARY KEY, json_value TEXT NOT NULL, "
+              "updated_at INTEGER NOT NULL);");
+        _exec("CREATE INDEX IF NOT EXISTS idx_kv_store_updated_at ON kv_store(updated_at);");
+    } catch (...) {
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+        throw;
+    }
+    _migrateLegacyJsonIfNeeded();
+    _reloadFromDatabase(false);
+    _initialized = true;
+    _startWatching();
+}
+
+void StorageService::_migrateLegacyJsonIfNeeded() {
+    try {
+        {
+            Statement count(_db, "SELECT COUNT(*) AS total FROM kv_store");
+            if (count.step() && !count.isNull("total") && count.integer("total") >= 1) return;
+        }
+        QFile file(configFilePath());
+        if (!file.exists()) return;
+        if (!file.open(QIODevice::ReadOnly)) throw Failure(file.errorString());
+        const std::string text = file.readAll().toStdString();
+        if (QString::fromStdString(text).trimmed().isEmpty()) return;
+        const Json decoded = Json::parse(text);  // invalid JSON is a migration failure
+        if (!decoded.is_object() || decoded.empty()) return;
+
+        const std::int64_t now = nowMs();
+        _exec("BEGIN IMMEDIATE TRANSACTION");
+        try {
+            for (const auto& [key, value] : decoded.items()) {
+                Statement insert(_db, kUpsertSql);
+                insert.bind(1, key);
+                insert.bind(2, value.dump());
+                insert.bind(3, now);
+                insert.step();
+            }
+            _exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    } catch (const std::exception& e) {
+        writeDiagnostic(QStringLiteral("Zentrova: error migrando config legacy a SQLite: ") +
+                        QString::fromUtf8(e.what()));
+    }
+}
+
+void StorageService::reloadFromDisk() {
+    init();
+    _reloadFromDatabase(true);
+}
+
+void StorageService::_reloadFromDatabase(bool notify) {
+    if (!_db) return;
+    std::map<std::string, Json> next;
+    try {
+        Statement select(_db, "SELECT storage_key, json_value FROM kv_store ORDER BY storage_key");
+        while (select.step()) {
+            if (select.isNull("storage_key") || select.isNull("json_value")) continue;
+            next[select.text("storage_key")] = decodeOrText(select.text("json_value"));
+        }
+    } catch (const Failure& e) {
+        if (notify) {
+            // From the debounce timer nobody can catch this: keep the cache, retry on the next event.
+            writeDiagnostic(QStringLiteral("Zentrova: no se pudo recargar SQLite: ") + e.message());
+            return;
+        }
+        throw;
+    }
+    std::string fingerprint = computeFingerprint(next);
+    if (fingerprint == _fingerprint) return;
+    _cache = std::move(next);
+    _fingerprint = std::move(fingerprint);
+    if (notify) Q_EMIT changed();
+}
+
+std::string StorageService::computeFingerprint(const std::map<std::string, Json>& cache) {
+    Json ordered = Json::object();
+    for (const auto& [key, value] : cache) ordered[key] = value;
+    return ordered.dump();
+}
+
+std::optional<Json> StorageService::getValue(const std::string& key) const {
+    auto it = _cache.find(key);
+    if (it == _cache.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> StorageService::getString(const std::string& key) const {
+    auto it = _cache.find(key);
+    if (it == _cache.end() || !it->second.is_string()) return std::nullopt;
+    return it->second.get<std::string>();
+}
+
+std::optional<Json> StorageService::getMap(const std::string& key) const {
+    auto it = _cache.find(key);
+    if (it == _cache.end() || !it->second.is_object()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<Json> StorageService::getMapList(const std::string& key) const {
+    std::vector<Json> maps;
+    auto it = _cache.find(key);
+    if (it == _cache.end() || !it->second.is_array()) return maps;
+    for (const auto& element : it->second) {
+        if (element.is_object()) maps.push_back(element);
+    }
+    return maps;
+}
+
+void StorageService::setValue(const std::string& key, Json value) { _upsertKey(key, std::move(value)); }
+
+void StorageService::setMapList(const std::string& key, const std::vector<Json>& maps) {
+    Json list = Json::array();
+    for (const auto& map : maps) list.push_back(map);
+    _upsertKey(key, std::move(list));
+}
+
+void StorageService::_writeRow(const std::string& key, const Json& value) {
+    Statement upsert(_db, kUpsertSql);
+    upsert.bind(1, key);
+    upsert.bind(2, value.dump());
+    upsert.bind(3, nowMs());
+    upsert.step();
+}
+
+void StorageService::_upsertKey(const std::string& key, Json value) {
+    init();
+    if (!_db) return;
+    _writeRow(key, value);
+    _cache[key] = std::move(value);
+    _fingerprint = computeFingerprint(_cache);
+    Q_EMIT changed();
+}
+
+Json StorageService::update(const std::string& key, const std::function<Json(const std::optional<Json>&)>& change) {
+    init();
+    if (!_db) throw Failure("La base de datos no esta abierta");
+    _exec("BEGIN IMMEDIATE TRANSACTION");
+    Json next;
+    try {
+        std::optional<Json> current;
+        {
+            Statement select(_db, "SELECT json_value FROM kv_store WHERE storage_key = ?");
+            select.bind(1, key);
+            if (select.step() && !select.isNull("json_value")) current = decodeOrText(select.text("json_value"));
+        }
+        next = change(current);
+        _writeRow(key, next);
+        _exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    _cache[key] = next;
+    _fingerprint = computeFingerprint(_cache);
+    Q_EMIT changed();
+    return next;
+}
+
+void StorageService::_startWatching() {
+    _watcher.reset();
+    const QFileInfo database(databaseFilePath());
+    const QString directory = database.absolutePath();
+    const QString name = database.fileName().toLower();
+    try {
+        QDir().mkpath(directory);
+        _watcher = std::make_unique<platform::QtDirectoryWatcher>(directory);
+    } catch (const std::exception& e) {
+        writeDiagnostic(QStringLiteral("Zentrova: no se pudo iniciar watcher SQLite: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    connect(_watcher.get(), &platform::QtDirectoryWatcher::eventsArrived, this,
+            [this, name](const std::vector<platform::DirectoryEvent>& events) {
+                for (const auto& event : events) {
+                    for (const auto& path : {event.path, event.destination}) {
+                        QString segment = QString::fromStdString(path).replace('\\', '/').section('/', -1).toLower();
+                        if (segment == name || segment == name + QLatin1String("-wal") ||
+                            segment == name + QLatin1String("-shm")) {
+                            _reloadTimer.start();
+                            return;
+                        }
+                    }
+                }
+            });
+}
+
+}  // namespace zentrova

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/window/AppLaunchRequest.h"
+#include "core/window/AppWindowCommand.h"
+#include "platform/FileLock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace zentrova {
+
+// Holds a role for this user: the role's lock file and its loopback command port.
+// Commands from sibling processes arrive through the handler given to acquireOrNotify.
+class AppWindowSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    using CommandHandler = std::function<QCoro::Task<>(AppWindowCommand)>;
+
+    static constexpr int kIdleTimeoutMs = 2000;
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
+    // Claims the request's role, or hands the request to the process holding it and
+    // returns null. `claimedLock` is the role's lock when the caller already took it
+    // (see claimRoleLock); otherwise it is taken here.
+    static QCoro::Task<std::shared_ptr<AppWindowSingleInstance>> acquireOrNotify(
+        CommandHandler handler, AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock = nullptr);
+
+    // Takes the role's lock file, writing this process's id into it. Null when another
+    // process holds it or the file cannot be made. A launch checks this before starting
+    // the toolkit, so that a second launch hands its request over without the cost of a
+    // display connection.
+    static std::shared_ptr<platform::FileLock> claimRoleLock(AppWindowRole role);
+
+    // Delivers one command to the holder of `role`; does nothing when nobody listens, and
+    // sends nothing to a listener that cannot prove it knows the user's secret.
+    static QCoro::Task<> sendCommand(AppWindowRole role, AppWindowCommand command);
+
+    // Sends the shutdown command to all five roles at once and waits for every send.
+    static QCoro::Task<> broadcastShutdown();
+
+    // The lock file of `role` in the private runtime folder.
+    static std::string lockFilePath(AppWindowRole role);
+
+    ~AppWindowSingleInstance() override;
+
+    // Closes the command server, then releases the lock.
+    QCoro::Task<> dispose();
+
+    AppWindowRole role() const { return _role; }
+
+private:
+    AppWindowSingleInstance(AppWindowRole role, std::shared_ptr<platform::FileLock> lock, QTcpServer* server,
+                            CommandHandler handler);
+
+    void _startCommandServer();
+    QCoro::Task<> _handleSocketCommand(QTcpSocket* socket);
+
+    AppWindowRole _role;
+    std::shared_ptr<platform::FileLock> _lockFile;
+    QPointer<QTcpServer> _serverSocket;
+    CommandHandler _handler;
+};
+
+}  // namespace zentrova

@@ -1,0 +1,114 @@
+#include "main/RoleProcess.h"
+
+#include "core/di/ServiceRegistry.h"
+#include "core/navigation/AppRouter.h"
+#include "core/storage/StorageService.h"
+#include "core/utils/Diagnostics.h"
+#include "core/utils/EventLog.h"
+#include "core/window/AppWindowSingleInstance.h"
+#include "main/RoleWindow.h"
+#include "main/WindowRoleOptions.h"
+#include "main/ZentrovaRoleApp.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace zentrova {
+namespace {
+
+// Queued, so that it also ends the process when start-up finishes before the event loop runs.
+void endProcess(int exitCode) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+RoleProcess::RoleProcess(AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock, QObject* parent)
+    : QObject(parent),
+      _request(std::move(request)),
+      _claimedLock(std::move(claimedLock)),
+      _currentImagePath(_request.imagePath) {}
+
+RoleProcess::~RoleProcess() = default;
+
+QCoro::Task<> RoleProcess::start() {
+    QPointer<RoleProcess> self(this);
+    if (_request.role == AppWindowRole::projects) _openCreateChannel = std::make_unique<EventChannel<NoPayload>>();
+    if (_request.role == AppWindowRole::viewer) _imagePathChannel = std::make_unique<EventChannel<QString>>();
+    _window = std::make_unique<RoleWindow>();
+    AppRouter::setWindowDestroyer([self] {
+        if (self) self->_destroyWindow();
+    });
+
+    auto handler = [self](AppWindowCommand command) -> QCoro::Task<> {
+        if (self) co_await self->_handleIncomingRoleCommand(std::move(command));
+    };
+    std::shared_ptr<AppWindowSingleInstance> instance;
+    try {
+        instance = co_await AppWindowSingleInstance::acquireOrNotify(handler, _request, std::move(_claimedLock));
+    } catch (const std::exception& e) {
+        writeDiagnostic(QStringLiteral("Zentrova: no se pudo reclamar el rol: ") + QString::fromUtf8(e.what()));
+        endProcess(1);
+        co_return;
+    }
+    if (!self || self->_ending) co_return;
+    if (!instance) {
+        logEvent(QStringLiteral("handed-over ") + wireName(_request.role));
+        if (_openCreateChannel) _openCreateChannel->close();
+        if (_imagePathChannel) _imagePathChannel->close();
+        endProcess(0);
+        co_return;
+    }
+    _singleInstance = instance;
+
+    try {
+        WindowRoleOptions::configure(*_window, _request.role);
+        registerZentrovaServices(ServiceRegistry::instance());
+        ServiceRegistry::instance().get<StorageService>().init();
+    } catch (const std::exception& e) {
+        writeDiagnostic(QStringLiteral("Zentrova: no se pudo iniciar: ") + QString::fromUtf8(e.what()));
+        endProcess(1);
+        co_return;
+    }
+
+    ZentrovaRoleApp::Inputs inputs{_request, _openCreateChannel.get(),
+                                   _currentImagePath ? _currentImagePath : _request.imagePath,
+                                   _imagePathChannel.get()};
+    _window->setContent(ZentrovaRoleApp::buildRoot(inputs, _window.get()));
+    logEvent(QStringLiteral("started ") + wireName(_request.role));
+}
+
+QCoro::Task<> RoleProcess::_handleIncomingRoleCommand(AppWindowCommand command) {
+    logEvent(QStringLiteral("command ") + QString::fromUtf8(command.toLineJson()));
+    if (command.shutdown) {
+        _ending = true;
+        QPointer<RoleProcess> self(this);
+        if (auto instance = _singleInstance) co_await instance->dispose();
+        if (self) self->_destroyWindow();
+        endProcess(0);
+        co_return;
+    }
+    if (command.requestFocus && _window) _window->showAndFocus();
+    if (_request.role == AppWindowRole::projects && command.openCreateOnStart && _openCreateChannel) {
+        logEvent(QStringLiteral("open-create"));
+        _openCreateChannel->send(NoPayload{});
+    }
+    if (_request.role == AppWindowRole::viewer && command.imagePath) {
+        const QString path = command.imagePath->trimmed();
+        if (!path.isEmpty()) {
+            logEvent(QStringLiteral("image-path ") + path);
+            _currentImagePath = path;
+            if (_imagePathChannel) _imagePathChannel->send(path);
+        }
+    }
+}
+
+void RoleProcess::_destroyWindow() {
+    if (!_window) return;
+    _window->setClosePrevented(false);
+    _window->hide();
+    _window.reset();
+}
+
+}  // namespace zentrova

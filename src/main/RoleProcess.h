@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/utils/EventChannel.h"
+#include "core/window/AppLaunchRequest.h"
+#include "core/window/AppWindowCommand.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace zentrova {
+
+class AppWindowSingleInstance;
+namespace platform {
+class FileLock;
+}
+class RoleWindow;
+
+// One role process from start-up to its end: claims the role or hands the request over,
+// shapes the window, fills the registry, opens the store, shows the role's screen, and
+// applies commands from sibling processes.
+class RoleProcess : public QObject {
+    Q_OBJECT
+public:
+    // `claimedLock` is the role's lock when the launch already took it.
+    RoleProcess(AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock, QObject* parent = nullptr);
+    ~RoleProcess() override;
+
+    // Runs start-up; the process ends through QCoreApplication::exit when the role is held
+    // elsewhere (0), when a shutdown arrives (0) or when start-up fails (1).
+    QCoro::Task<> start();
+
+    RoleWindow* window() const { return _window.get(); }
+    const std::optional<QString>& currentImagePath() const { return _currentImagePath; }
+
+private:
+    QCoro::Task<> _handleIncomingRoleCommand(AppWindowCommand command);
+    void _destroyWindow();
+
+    AppLaunchRequest _request;
+    std::shared_ptr<platform::FileLock> _claimedLock;
+    std::unique_ptr<EventChannel<NoPayload>> _openCreateChannel;
+    std::unique_ptr<EventChannel<QString>> _imagePathChannel;
+    std::optional<QString> _currentImagePath;
+    std::unique_ptr<RoleWindow> _window;
+    std::shared_ptr<AppWindowSingleInstance> _singleInstance;
+    bool _ending = false;
+};
+
+}  // namespace zentrova

@@ -1,0 +1,65 @@
+#include "main/ZentrovaMain.h"
+
+#include "core/di/ServiceRegistry.h"
+#include "core/utils/EventLog.h"
+#include "core/window/AppLaunchRequest.h"
+#include "core/window/AppWindowSingleInstance.h"
+#include "l10n/AppLocalizations.h"
+#include "main/AppTheme.h"
+#include "main/RoleProcess.h"
+#include "platform/Displays.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace zentrova {
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+// The role is held elsewhere: hand the request over without starting the widget toolkit.
+int handOver(int argc, char** argv, const AppLaunchRequest& request) {
+    QCoreApplication app(argc, argv);
+    [](AppLaunchRequest r) -> QCoro::Task<> {
+        co_await AppWindowSingleInstance::sendCommand(r.role, AppWindowCommand::activation(r));
+        logEvent(QStringLiteral("handed-over ") + wireName(r.role));
+        QCoreApplication::exit(0);
+    }(request);
+    return app.exec();
+}
+
+}  // namespace
+
+int runZentrova(int argc, char** argv) {
+    std::string why;
+    if (!platform::graphicalSessionAvailable(&why)) {
+        std::fprintf(stderr, "Zentrova: no hay pantalla disponible (%s); inicie Zentrova en una sesion grafica.\n",
+                     why.c_str());
+        return 2;
+    }
+    const AppLaunchRequest request = AppLaunchRequest::fromArgs(argumentsOf(argc, argv));
+    auto claimedLock = AppWindowSingleInstance::claimRoleLock(request.role);
+    if (!claimedLock) return handOver(argc, argv, request);
+
+    QApplication app(argc, argv);
+    // The floating panel cannot be closed by its frame; every other role ends with its window.
+    app.setQuitOnLastWindowClosed(true);
+    applyAppTheme(app);
+    QLocale::setDefault(AppLocalizations::resolveLocale(QLocale::system()));
+
+    int exitCode = 0;
+    {
+        RoleProcess process(request, std::move(claimedLock));
+        process.start();
+        exitCode = app.exec();
+    }
+    ServiceRegistry::instance().reset();
+    return exitCode;
+}
+
+}  // namespace zentrova

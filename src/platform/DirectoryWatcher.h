@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zentrova::platform {
+
+struct DirectoryEvent {
+    enum class Kind { Created, Modified, Deleted, Moved };
+    Kind kind = Kind::Modified;
+    std::string path;         // full path of the entry (the old path for Moved)
+    std::string destination;  // the new path, for Moved only
+    bool isDirectory = false;
+    bool operator==(const DirectoryEvent&) const = default;
+};
+
+// Non-recursive watch of one folder. A rename inside the folder is one Moved event with
+// both names; an entry moved out reads as Deleted, one moved in as Created.
+// The callback runs on the watcher's own thread, with the events of one batch.
+class DirectoryWatcher {
+public:
+    using Callback = std::function<void(std::vector<DirectoryEvent>)>;
+
+    // Throws PlatformError when the folder cannot be watched.
+    static std::unique_ptr<DirectoryWatcher> start(const std::string& directory, Callback callback);
+
+    virtual ~DirectoryWatcher() = default;
+
+protected:
+    DirectoryWatcher() = default;
+};
+
+}  // namespace zentrova::platform

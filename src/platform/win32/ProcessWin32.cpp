@@ -1,0 +1,68 @@
+#include "platform/Process.h"
+#include "platform/PlatformError.h"
+#include "platform/win32/Utf.h"
+
+#include <windows.h>
+
+namespace zentrova::platform {
+namespace {
+
+// Quotes one argument so that CommandLineToArgvW and the C runtime read it back unchanged.
+std::wstring quoteArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring quoted = L"\"";
+    for (size_t i = 0;; ++i) {
+        size_t backslashes = 0;
+        while (i < arg.size() && arg[i] == L'\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == arg.size()) {
+            quoted.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (arg[i] == L'"') {
+            quoted.append(backslashes * 2 + 1, L'\\');
+        } else {
+            quoted.append(backslashes, L'\\');
+        }
+        quoted.push_back(arg[i]);
+    }
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+}  // namespace
+
+std::string executablePath() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) throw PlatformError(win32::lastErrorText("GetModuleFileName"));
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return win32::narrow(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+long processId() { return static_cast<long>(GetCurrentProcessId()); }
+
+void launchDetached(const std::string& program, const std::vector<std::string>& args) {
+    std::wstring wideProgram = win32::widen(program);
+    std::wstring commandLine = quoteArgument(wideProgram);
+    for (const auto& arg : args) commandLine += L" " + quoteArgument(win32::widen(arg));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                        &startup, &info)) {
+        throw PlatformError(win32::lastErrorText(("CreateProcess " + program).c_str()));
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+}
+
+}  // namespace zentrova::platform
