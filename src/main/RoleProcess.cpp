@@ -75,7 +75,9 @@ QCoro::Task<> RoleProcess::start() {
     ZentrovaRoleApp::Inputs inputs{_request, _openCreateChannel.get(),
                                    _currentImagePath ? _currentImagePath : _request.imagePath,
                                    _imagePathChannel.get()};
-    _window->setContent(ZentrovaRoleApp::buildRoot(inputs, _window.get()));
+    auto* root = ZentrovaRoleApp::buildRoot(inputs, _window.get());
+    _window->setContent(root);
+    WindowRoleOptions::present(*_window, _request.role);
     logEvent(QStringLiteral("started ") + wireName(_request.role));
 }
 

@@ -39,6 +39,15 @@ void RoleWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void RoleWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!_painted) {
+        _painted = true;
+        logEvent(QStringLiteral("first-paint"));
+        Q_EMIT firstPainted();
+    }
+}
+
 void RoleWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     logEvent(QStringLiteral("window-shown ") + windowTitle());

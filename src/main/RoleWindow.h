@@ -23,13 +23,16 @@ public:
 
 Q_SIGNALS:
     void closeRequested();
+    void firstPainted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool _closePrevented = false;
+    bool _painted = false;
 };
 
 }  // namespace zentrova

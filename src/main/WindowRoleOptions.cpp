@@ -12,9 +12,16 @@
 namespace zentrova::WindowRoleOptions {
 namespace {
 
+// Decoding the icon's seven images costs several milliseconds, and the first frame does
+// not show it: it is set right after that frame.
 void applyIcon(RoleWindow& window) {
-    const QString path = iconPath();
-    if (QFileInfo::exists(path)) window.setWindowIcon(QIcon(path));
+    QObject::connect(
+        &window, &RoleWindow::firstPainted, &window,
+        [&window] {
+            const QString path = iconPath();
+            if (QFileInfo::exists(path)) window.setWindowIcon(QIcon(path));
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 QScreen* screenUnderCursor() {
@@ -39,7 +46,6 @@ void configureFloating(RoleWindow& window) {
     window.setAttribute(Qt::WA_ShowWithoutActivating);
     window.setAttribute(Qt::WA_TranslucentBackground);
     window.setWindowTitle(title(AppWindowRole::floating));
-    window.show();
 }
 
 void configureStandard(RoleWindow& window, AppWindowRole role) {
@@ -55,16 +61,26 @@ void configureStandard(RoleWindow& window, AppWindowRole role) {
     window.setMaximumSize(kMaximumSize);
     applyIcon(window);
     window.resize(kDefaultSize);
-    if (role == AppWindowRole::viewer) {
-        window.showMaximized();
-    } else {
-        centre(window);
-        window.show();
-    }
-    window.showAndFocus();
 }
 
 }  // namespace
+
+void present(RoleWindow& window, AppWindowRole role) {
+    switch (role) {
+    case AppWindowRole::floating: window.show(); return;
+    case AppWindowRole::viewer:
+        window.showMaximized();
+        window.showAndFocus();
+        return;
+    case AppWindowRole::settings:
+    case AppWindowRole::projects:
+    case AppWindowRole::history:
+        window.resize(kDefaultSize);
+        centre(window);
+        window.showAndFocus();
+        return;
+    }
+}
 
 QString title(AppWindowRole role) {
     switch (role) {

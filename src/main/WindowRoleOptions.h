@@ -21,10 +21,15 @@ inline constexpr QSize kMaximumSize{4000, 4000};
 // The icon shipped beside the executable.
 QString iconPath();
 
-// Shapes the window for its role and shows it: the floating panel frameless, on top, out
-// of the task bar and without taking the focus; every other role a normal window,
-// centred on the display under the mouse (the viewer maximised) and focused.
+// Shapes the window for its role: the floating panel frameless, on top, out of the task
+// bar and unable to take the focus or be closed by its frame; every other role a normal
+// resizable window.
 void configure(RoleWindow& window, AppWindowRole role);
+
+// Shows the configured window: the floating panel without activating it; the viewer
+// maximised and focused; every other role centred on the display under the mouse and
+// focused. Kept apart from configure so that the first frame already holds the screen.
+void present(RoleWindow& window, AppWindowRole role);
 
 }  // namespace WindowRoleOptions
 }  // namespace zentrova

@@ -8,6 +8,7 @@
 #include "main/AppTheme.h"
 #include "main/RoleProcess.h"
 #include "platform/Displays.h"
+#include "platform/StartupWarmUp.h"
 
 #include <QApplication>
 
@@ -46,7 +47,9 @@ int runZentrova(int argc, char** argv) {
     auto claimedLock = AppWindowSingleInstance::claimRoleLock(request.role);
     if (!claimedLock) return handOver(argc, argv, request);
 
+    auto warmUp = platform::StartupWarmUp::begin();
     QApplication app(argc, argv);
+    warmUp->finish();
     // The floating panel cannot be closed by its frame; every other role ends with its window.
     app.setQuitOnLastWindowClosed(true);
     applyAppTheme(app);

@@ -63,7 +63,9 @@ std::string readOrCreateSecret(const std::string& path, int randomBytes) {
     }
     // Write the secret under a temporary name, then link it into place: link() fails when
     // the name exists, so the first process wins and the others read its secret.
-    std::string temp = path + ".tmp." + std::to_string(::getpid());
+    std::string tag;
+    for (unsigned char c : secureRandomBytes(8)) tag += "0123456789abcdef"[c & 15];
+    std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + tag;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw PlatformError("no se pudo crear " + temp + ": " + std::strerror(errno));
     std::string secret = secureRandomBytes(randomBytes);

@@ -16,7 +16,16 @@ SettingsRemovedPage::SettingsRemovedPage(QWidget* parent) : QWidget(parent) {
 
     auto* titleBar = new QLabel(kTitle, this);
     titleBar->setObjectName(QStringLiteral("titleBar"));
-    titleBar->setStyleSheet(QStringLiteral("QLabel { background: #1E88E5; color: white; padding: 16px; font-size: 20px; }"));
+    // Palette and font rather than a style sheet: style sheets cost a visible part of start-up.
+    titleBar->setAutoFillBackground(true);
+    QPalette bar = titleBar->palette();
+    bar.setColor(QPalette::Window, QColor::fromRgba(0xFF1E88E5));
+    bar.setColor(QPalette::WindowText, Qt::white);
+    titleBar->setPalette(bar);
+    QFont titleFont = titleBar->font();
+    titleFont.setPixelSize(20);
+    titleBar->setFont(titleFont);
+    titleBar->setMargin(16);
     layout->addWidget(titleBar);
 
     auto* notice = new QLabel(kNotice, this);

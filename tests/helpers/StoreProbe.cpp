@@ -1,0 +1,86 @@
+// A stand-in role process for store tests and benchmarks: it opens the shared store and
+// obeys one command per line on standard input, reporting on standard output.
+//   set KEY JSON      write the value            -> "done"
+//   append KEY N      N read-modify-write appends -> "done" or "error TEXT"
+//   get KEY           the cached value           -> "value JSON"
+// Every announced change prints "changed <milliseconds since the epoch>".
+#include "core/storage/StorageService.h"
+#include "core/utils/Failure.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+using zentrova::StorageService;
+
+namespace {
+
+void say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void obey(StorageService& storage, const std::string& line) {
+    const auto firstSpace = line.find(' ');
+    const std::string verb = line.substr(0, firstSpace);
+    const std::string rest = firstSpace == std::string::npos ? "" : line.substr(firstSpace + 1);
+    const auto secondSpace = rest.find(' ');
+    const std::string key = rest.substr(0, secondSpace);
+    const std::string argument = secondSpace == std::string::npos ? "" : rest.substr(secondSpace + 1);
+    try {
+        if (verb == "set") {
+            storage.setValue(key, StorageService::Json::parse(argument));
+            say("done");
+        } else if (verb == "append") {
+            const int count = std::stoi(argument);
+            for (int i = 0; i < count; ++i) {
+                storage.update(key, [i](const std::optional<StorageService::Json>& current) {
+                    auto list = current && current->is_array() ? *current : StorageService::Json::array();
+                    list.push_back({{"pid", ::getpid()}, {"n", i}});
+                    return list;
+                });
+            }
+            say("done");
+        } else if (verb == "get") {
+            auto value = storage.getValue(key);
+            say("value " + (value ? value->dump() : std::string("null")));
+        } else if (verb == "quit") {
+            QCoreApplication::quit();
+        }
+    } catch (const std::exception& e) {
+        say(std::string("error ") + e.what());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    StorageService storage;
+    storage.init();
+    QObject::connect(&storage, &StorageService::changed,
+                     [] { say("changed " + std::to_string(QDateTime::currentMSecsSinceEpoch())); });
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (n <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            obey(storage, line);
+        }
+    });
+    say("ready");
+    return app.exec();
+}

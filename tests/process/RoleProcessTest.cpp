@@ -1,0 +1,142 @@
+// The real executable under a real X server: role claims, hand-overs, shutdown.
+#include "core/window/AppWindowSingleInstance.h"
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace zentrova {
+namespace {
+
+using test::ChildProcess;
+
+class RoleProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
+        eventLog = folders.root() + "/events.log";
+    }
+
+    std::unique_ptr<ChildProcess> launch(const QStringList& args) {
+        QProcessEnvironment env = folders.environment();
+        env.insert(QStringLiteral("ZENTROVA_EVENT_LOG"), eventLog);
+        return std::make_unique<ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE), args, env);
+    }
+
+    // Starts a role and waits until its screen is up.
+    std::unique_ptr<ChildProcess> launchHolder(const QStringList& args) {
+        auto process = launch(args);
+        const QString started = QStringLiteral("%1 started ").arg(process->pid());
+        EXPECT_TRUE(test::waitUntil([&] { return !events().filter(started).isEmpty(); }, 10000))
+            << process->standardError().toStdString();
+        return process;
+    }
+
+    QStringList events() const {
+        QFile file(eventLog);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    QStringList eventsOf(qint64 pid) const {
+        QStringList mine;
+        const QString prefix = QString::number(pid) + ' ';
+        for (const auto& e : events()) {
+            if (e.startsWith(prefix)) mine << e.mid(prefix.size());
+        }
+        return mine;
+    }
+
+    // Visible top-level windows with this exact title, as the X server sees them.
+    int visibleWindows(const QString& title) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        search.waitForFinished(5000);
+        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+    }
+
+    test::ScopedUserFolders folders;
+    QString eventLog;
+};
+
+TEST_F(RoleProcessTest, ASecondViewerHandsItsImageToTheFirstAndShowsNothing) {
+    auto first = launchHolder({"--role=viewer", "--image-path=/shots/first.png"});
+    auto second = launch({"--role=viewer", "--image-path=/shots/second one.png"});
+    ASSERT_TRUE(second->waitForExit(5000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(eventsOf(second->pid()).filter("window-shown").isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return eventsOf(first->pid()).contains("image-path /shots/second one.png"); }));
+    const QStringList firstEvents = eventsOf(first->pid());
+    EXPECT_GT(firstEvents.lastIndexOf("window-focused"), firstEvents.indexOf("started viewer"));
+    EXPECT_EQ(visibleWindows("Zentrova - Visor"), 1);
+}
+
+TEST_F(RoleProcessTest, ABlankViewerPathOnlyBringsTheViewerForward) {
+    auto first = launchHolder({"--role=viewer"});
+    auto second = launch({"--role=viewer", "--image-path=   "});
+    ASSERT_TRUE(second->waitForExit(5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !eventsOf(first->pid()).filter("command").isEmpty(); }));
+    test::pump(100);
+    EXPECT_TRUE(eventsOf(first->pid()).filter("image-path").isEmpty());
+    EXPECT_EQ(eventsOf(first->pid()).filter("window-focused").size(), 2);  // start-up, then the command
+}
+
+TEST_F(RoleProcessTest, ASecondProjectsLaunchOpensTheCreationFlowOnce) {
+    auto first = launchHolder({"--role=projects"});
+    auto second = launch({"--role=projects", "--open-create"});
+    ASSERT_TRUE(second->waitForExit(5000));
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return eventsOf(first->pid()).contains("open-create"); }));
+    test::pump(100);
+    EXPECT_EQ(eventsOf(first->pid()).filter("open-create").size(), 1);
+    EXPECT_EQ(visibleWindows("Zentrova - Proyectos"), 1);
+}
+
+TEST_F(RoleProcessTest, AKilledHoldersRoleIsTakenByTheNextLaunchAtOnce) {
+    auto first = launchHolder({"--role=settings"});
+    ::kill(static_cast<pid_t>(first->pid()), SIGKILL);
+    ASSERT_TRUE(first->waitForExit());
+    auto next = launchHolder({"--role=settings"});
+    EXPECT_TRUE(next->running());
+    EXPECT_EQ(visibleWindows("Zentrova - Configuracion"), 1);
+}
+
+TEST_F(RoleProcessTest, BroadcastShutdownEndsEveryRunningRole) {
+    auto floating = launchHolder({});
+    auto viewer = launchHolder({"--role=viewer"});
+    auto history = launchHolder({"--role=history"});
+    QCoro::waitFor(AppWindowSingleInstance::broadcastShutdown());
+    for (auto* p : {floating.get(), viewer.get(), history.get()}) {
+        ASSERT_TRUE(p->waitForExit(5000));
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+}
+
+TEST_F(RoleProcessTest, ClosingAStandardRoleWindowEndsItsProcess) {
+    auto history = launchHolder({"--role=history"});
+    // Through the window manager, as the title bar's close button does.
+    QProcess close;
+    close.start(QStringLiteral("wmctrl"), {"-F", "-c", "Zentrova - Historial"});
+    close.waitForFinished(5000);
+    ASSERT_TRUE(history->waitForExit(5000));
+    EXPECT_EQ(history->exitCode(), 0);
+}
+
+TEST_F(RoleProcessTest, WithoutADisplayTheStartSaysSoAndFails) {
+    QProcessEnvironment env = folders.environment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    ChildProcess headless(QStringLiteral(ZENTROVA_EXECUTABLE), {}, env);
+    ASSERT_TRUE(headless.waitForExit());
+    EXPECT_NE(headless.exitCode(), 0);
+    const QStringList lines = headless.standardError().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("no hay pantalla disponible"));
+}
+
+}  // namespace
+}  // namespace zentrova

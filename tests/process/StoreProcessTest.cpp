@@ -1,0 +1,79 @@
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace zentrova {
+namespace {
+
+using test::ChildProcess;
+
+class StoreProcessTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ChildProcess> startProbe() {
+        auto probe = std::make_unique<ChildProcess>(QStringLiteral(ZENTROVA_STORE_PROBE), QStringList{},
+                                                    folders.environment());
+        EXPECT_TRUE(probe->waitForLineStartingWith("ready"));
+        return probe;
+    }
+    test::ScopedUserFolders folders;
+};
+
+TEST_F(StoreProcessTest, AWriteIsAnnouncedAtOnceByTheWriterAndOnceByASiblingAfterTheDebounce) {
+    auto writer = startProbe();
+    auto sibling = startProbe();
+    writer->write("set projects [{\"path\":\"/shots\"}]\n");
+    ASSERT_TRUE(writer->waitForLineStartingWith("done"));
+    ASSERT_TRUE(sibling->waitForLineStartingWith("changed", 3000));
+    test::pump(500);  // nothing more arrives from the burst of file events
+    ASSERT_EQ(writer->countLinesStartingWith("changed"), 1);
+    ASSERT_EQ(sibling->countLinesStartingWith("changed"), 1);
+
+    const auto stamp = [](const ChildProcess& p) {
+        for (const auto& l : p.lines()) {
+            if (l.text.startsWith("changed")) return l.text.section(' ', 1).toLongLong();
+        }
+        return 0LL;
+    };
+    const qint64 delay = stamp(*sibling) - stamp(*writer);
+    EXPECT_GE(delay, 120);  // the sibling waits for the burst of file events to settle
+    RecordProperty("propagation_ms", static_cast<int>(delay));
+
+    sibling->write("get projects\n");
+    ASSERT_TRUE(sibling->waitForLineStartingWith("value"));
+    EXPECT_EQ(sibling->lines().back().text, QStringLiteral("value [{\"path\":\"/shots\"}]"));
+
+    // The same value again: the writer announces every write, the sibling sees no change.
+    writer->write("set projects [{\"path\":\"/shots\"}]\n");
+    ASSERT_TRUE(writer->waitForLine([](const QString& l) { return l == "done"; }));
+    test::pump(500);
+    EXPECT_EQ(writer->countLinesStartingWith("changed"), 2);
+    EXPECT_EQ(sibling->countLinesStartingWith("changed"), 1);
+}
+
+TEST_F(StoreProcessTest, FiveProcessesAppendingConcurrentlyLoseNothing) {
+    std::vector<std::unique_ptr<ChildProcess>> probes;
+    for (int i = 0; i < 5; ++i) probes.push_back(startProbe());
+    for (auto& probe : probes) probe->write("append log 200\n");
+    for (auto& probe : probes) {
+        ASSERT_TRUE(probe->waitForLine([](const QString& l) { return l == "done" || l.startsWith("error"); }, 60000));
+        EXPECT_EQ(probe->countLinesStartingWith("error"), 0) << probe->lines().back().text.toStdString();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(folders.databasePath().toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT json_value FROM kv_store WHERE storage_key = 'log'", -1, &select, nullptr);
+    ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
+    const auto list = QJsonDocument::fromJson(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))).array();
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    EXPECT_EQ(list.size(), 1000);
+}
+
+}  // namespace
+}  // namespace zentrova

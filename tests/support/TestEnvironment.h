@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace zentrova::test {
+
+// Gives a test its own APPDATA and private runtime folder, restoring the old values after.
+class ScopedUserFolders {
+public:
+    ScopedUserFolders();
+    ~ScopedUserFolders();
+
+    QString root() const { return _root.path(); }
+    QString appData() const { return _root.path() + QStringLiteral("/appdata"); }
+    QString runtime() const { return _root.path() + QStringLiteral("/run"); }
+    QString databasePath() const { return appData() + QStringLiteral("/Zentrova/zentrova.db"); }
+
+    // The environment for a child process that must share these folders.
+    QProcessEnvironment environment() const;
+
+private:
+    QTemporaryDir _root;
+    QByteArray _oldAppData;
+    QByteArray _oldRuntime;
+};
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Runs the event loop for `ms` milliseconds.
+void pump(int ms);
+
+}  // namespace zentrova::test

@@ -1,0 +1,118 @@
+#include "platform/Displays.h"
+#include "platform/FileLock.h"
+#include "platform/Paths.h"
+#include "platform/PlatformError.h"
+#include "platform/Process.h"
+#include "platform/Secret.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zentrova::platform {
+namespace {
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool waitFor(const std::string& path, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (exists(path)) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+std::string helperPath() {
+    std::string self = executablePath();
+    return self.substr(0, self.find_last_of("\\/") + 1) + WIN32_HELPER_NAME;
+}
+
+std::string scratchDir(const char* name) {
+    std::string dir = joinPath(joinPath(tempDir(), "zentrova-tests"), name + std::to_string(processId()));
+    createDirectories(dir);
+    return dir;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Win32Paths, UserDataAndPrivateFolders) {
+    SetEnvironmentVariableW(L"APPDATA", L"C:\\ZentrovaTest\\AppData");
+    EXPECT_EQ(userDataDir(), "C:\\ZentrovaTest\\AppData");
+    SetEnvironmentVariableW(L"APPDATA", nullptr);
+    EXPECT_FALSE(userDataDir().empty());
+    const std::string runtime = privateRuntimeDir();
+    EXPECT_NE(runtime.find("Zentrova\\runtime"), std::string::npos);
+    DWORD attributes = GetFileAttributesA(runtime.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(pathSeparator(), '\\');
+    EXPECT_EQ(joinPath("C:\\a", "b"), "C:\\a\\b");
+}
+
+TEST(Win32FileLock, ASecondHolderIsRefusedAndADeadHoldersLockIsFree) {
+    const std::string lock = joinPath(scratchDir("lock"), "viewer.lock");
+    launchDetached(helperPath(), {"hold", lock});
+    ASSERT_TRUE(waitFor(lock + ".ready"));
+    auto refused = FileLock::tryAcquire(lock);
+    EXPECT_EQ(refused.outcome, FileLock::Outcome::HeldByOther) << refused.error;
+
+    // Find the holder by the pid it wrote, and kill it: the system frees its lock.
+    const DWORD holder = static_cast<DWORD>(std::stoul(slurp(lock)));
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, holder);
+    ASSERT_NE(process, nullptr);
+    TerminateProcess(process, 9);
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+
+    FileLock::Attempt taken;
+    for (int i = 0; i < 100; ++i) {
+        taken = FileLock::tryAcquire(lock);
+        if (taken.outcome == FileLock::Outcome::Acquired) break;
+        Sleep(20);
+    }
+    ASSERT_EQ(taken.outcome, FileLock::Outcome::Acquired) << taken.error;
+    EXPECT_TRUE(taken.lock->replaceContent("4242"));
+    taken.lock->release();
+    EXPECT_EQ(slurp(lock), "4242");
+}
+
+TEST(Win32Process, DetachedLaunchPassesArgumentsIntact) {
+    const std::string out = joinPath(scratchDir("launch"), "args.txt");
+    launchDetached(helperPath(), {"write", out, "a b", "--image-path=C:\\Shots\\x y.png", "quote\"d", ""});
+    ASSERT_TRUE(waitFor(out));
+    Sleep(200);
+    EXPECT_EQ(slurp(out), "a b\n--image-path=C:\\Shots\\x y.png\nquote\"d\n\n");
+    EXPECT_THROW(launchDetached("C:\\nowhere\\missing.exe", {}), PlatformError);
+    EXPECT_EQ(processId(), static_cast<long>(GetCurrentProcessId()));
+    EXPECT_NE(executablePath().find("win32_platform_tests.exe"), std::string::npos);
+}
+
+TEST(Win32Secret, CreatedOnceThenRead) {
+    const std::string path = joinPath(scratchDir("secret"), "channel.key");
+    const std::string first = readOrCreateSecret(path);
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(readOrCreateSecret(path), first);
+    EXPECT_NE(secureRandomBytes(32), secureRandomBytes(32));
+}
+
+TEST(Win32Displays, ThePrimaryDisplayComesFirst) {
+    const auto displays = enumerateDisplays();
+    ASSERT_FALSE(displays.empty());
+    EXPECT_TRUE(displays.front().primary);
+    EXPECT_GT(displays.front().bounds.width, 0);
+    EXPECT_GT(displays.front().bounds.height, 0);
+    EXPECT_LE(displays.front().workArea.width, displays.front().bounds.width);
+    EXPECT_TRUE(graphicalSessionAvailable(nullptr));
+}
+
+}  // namespace
+}  // namespace zentrova::platform
