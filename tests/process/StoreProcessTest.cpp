@@ -41,7 +41,9 @@ TEST_F(StoreProcessTest, AWriteIsAnnouncedAtOnceByTheWriterAndOnceByASiblingAfte
         return 0LL;
     };
     const qint64 delay = stamp(*sibling) - stamp(*writer);
-    EXPECT_GE(delay, 120);  // the sibling waits for the burst of file events to settle
+    // The sibling waits 120 ms after the last file event of the burst; its first event can
+    // come a few milliseconds before the writer has finished and said so.
+    EXPECT_GE(delay, 100);
     RecordProperty("propagation_ms", static_cast<int>(delay));
 
     sibling->write("get projects\n");

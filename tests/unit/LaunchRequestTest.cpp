@@ -13,6 +13,8 @@ struct ArgsCase {
     AppLaunchRequest expected;
 };
 
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+
 class FromArgs : public ::testing::TestWithParam<ArgsCase> {};
 
 TEST_P(FromArgs, ReadsTheCommandLine) {
