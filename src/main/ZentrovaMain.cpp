@@ -27,7 +27,7 @@ QStringList argumentsOf(int argc, char** argv) {
 int handOver(int argc, char** argv, const AppLaunchRequest& request) {
     QCoreApplication app(argc, argv);
     [](AppLaunchRequest r) -> QCoro::Task<> {
-        co_await AppWindowSingleInstance::sendCommand(r.role, AppWindowCommand::activation(r));
+        co_await AppWindowSingleInstance::notifyHolder(r);
         logEvent(QStringLiteral("handed-over ") + wireName(r.role));
         QCoreApplication::exit(0);
     }(request);

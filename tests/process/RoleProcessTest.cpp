@@ -4,7 +4,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -118,12 +121,47 @@ TEST_F(RoleProcessTest, BroadcastShutdownEndsEveryRunningRole) {
 
 TEST_F(RoleProcessTest, ClosingAStandardRoleWindowEndsItsProcess) {
     auto history = launchHolder({"--role=history"});
-    // Through the window manager, as the title bar's close button does.
-    QProcess close;
-    close.start(QStringLiteral("wmctrl"), {"-F", "-c", "Zentrova - Historial"});
-    close.waitForFinished(5000);
-    ASSERT_TRUE(history->waitForExit(5000));
+    // Through the window manager, as the title bar's close button does; asked again until
+    // the window manager has taken the new window under its care.
+    for (int attempt = 0; attempt < 25 && history->running(); ++attempt) {
+        QProcess close;
+        close.start(QStringLiteral("wmctrl"), {"-F", "-c", "Zentrova - Historial"});
+        close.waitForFinished(5000);
+        history->waitForExit(200);
+    }
+    ASSERT_FALSE(history->running());
     EXPECT_EQ(history->exitCode(), 0);
+}
+
+TEST_F(RoleProcessTest, TwoLaunchesAtTheSameMomentGiveOneWindowAndLoseNoRequest) {
+    auto a = launch({"--role=viewer", "--image-path=/shots/a.png"});
+    auto b = launch({"--role=viewer", "--image-path=/shots/b.png"});
+    ASSERT_TRUE(test::waitUntil([&] { return !a->running() || !b->running(); }, 10000));
+    auto& holder = a->running() ? a : b;
+    auto& other = a->running() ? b : a;
+    EXPECT_EQ(other->exitCode(), 0);
+    const QString handed = &other == &a ? "/shots/a.png" : "/shots/b.png";
+    ASSERT_TRUE(test::waitUntil([&] { return eventsOf(holder->pid()).contains("image-path " + handed); }));
+    EXPECT_EQ(visibleWindows("Zentrova - Visor"), 1);
+}
+
+TEST_F(RoleProcessTest, ALaunchMeetingAnImpostorOnItsPortShowsNothingAndSaysSo) {
+    QTcpServer impostor;
+    ASSERT_TRUE(impostor.listen(QHostAddress::LocalHost, commandPort(AppWindowRole::viewer)));
+    QByteArray heard;
+    QObject::connect(&impostor, &QTcpServer::newConnection, [&] {
+        QTcpSocket* s = impostor.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, [&heard, s] {
+            heard += s->readAll();
+            s->write(QByteArray(64, '1') + " " + QByteArray(64, '2') + "\n");
+        });
+    });
+    auto launched = launch({"--role=viewer", "--image-path=/private/report.png"});
+    ASSERT_TRUE(launched->waitForExit(5000));
+    EXPECT_EQ(launched->exitCode(), 0);
+    EXPECT_TRUE(launched->standardError().contains("no demostro conocer el secreto"));
+    EXPECT_TRUE(eventsOf(launched->pid()).filter("window-shown").isEmpty());
+    EXPECT_FALSE(heard.contains("report.png"));
 }
 
 TEST_F(RoleProcessTest, WithoutADisplayTheStartSaysSoAndFails) {

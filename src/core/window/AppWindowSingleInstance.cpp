@@ -72,7 +72,7 @@ QCoro::Task<std::shared_ptr<AppWindowSingleInstance>> AppWindowSingleInstance::a
         delete server;
         lock->release();
     }
-    co_await sendCommand(request.role, AppWindowCommand::activation(request));
+    co_await notifyHolder(request);
     co_return std::shared_ptr<AppWindowSingleInstance>();
 }
 
@@ -138,12 +138,28 @@ QCoro::Task<> AppWindowSingleInstance::_handleSocketCommand(QTcpSocket* raw) {
 }
 
 QCoro::Task<> AppWindowSingleInstance::sendCommand(AppWindowRole role, AppWindowCommand command) {
+    co_await deliverCommand(role, std::move(command));
+}
+
+QCoro::Task<> AppWindowSingleInstance::notifyHolder(AppLaunchRequest request) {
+    const AppWindowCommand activation = AppWindowCommand::activation(request);
+    // The holder takes its lock a moment before its port listens: a launch that falls in
+    // between waits for the port instead of losing its request.
+    for (int attempt = 0; attempt * kHolderRetryMs < kHolderStartupMs; ++attempt) {
+        const Delivery delivery = co_await deliverCommand(request.role, activation);
+        if (delivery != Delivery::NobodyListening) co_return;
+        co_await async::delay(kHolderRetryMs);
+    }
+}
+
+QCoro::Task<AppWindowSingleInstance::Delivery> AppWindowSingleInstance::deliverCommand(AppWindowRole role,
+                                                                                      AppWindowCommand command) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, commandPort(role));
     if (socket.state() != QAbstractSocket::ConnectedState) {
         const int connected = co_await async::waitForAny(&socket, kConnectTimeoutMs, &QTcpSocket::connected,
                                                          &QTcpSocket::errorOccurred);
-        if (connected != 0) co_return;  // nobody holds the role
+        if (connected != 0) co_return Delivery::NobodyListening;
     }
     try {
         const QByteArray secret = ChannelAuth::loadSecret();
@@ -165,7 +181,7 @@ QCoro::Task<> AppWindowSingleInstance::sendCommand(AppWindowRole role, AppWindow
                                            "no se le envio el comando")
                                 .arg(portText(role)));
             socket.abort();
-            co_return;
+            co_return Delivery::Refused;
         }
         socket.write(ChannelAuth::senderProof(secret, role, senderNonce, answer[0]) + '\n' + command.toLineJson() +
                      '\n');
@@ -182,7 +198,9 @@ QCoro::Task<> AppWindowSingleInstance::sendCommand(AppWindowRole role, AppWindow
     } catch (const platform::PlatformError& e) {
         writeDiagnostic(QStringLiteral("Zentrova: no se pudo leer el secreto del canal: %1").arg(e.what()));
         socket.abort();
+        co_return Delivery::Refused;
     }
+    co_return Delivery::Delivered;
 }
 
 QCoro::Task<> AppWindowSingleInstance::broadcastShutdown() {

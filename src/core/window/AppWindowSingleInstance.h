@@ -25,6 +25,8 @@ public:
 
     static constexpr int kIdleTimeoutMs = 2000;
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    static constexpr int kHolderStartupMs = 3000;
+    static constexpr int kHolderRetryMs = 50;
 
     // Claims the request's role, or hands the request to the process holding it and
     // returns null. `claimedLock` is the role's lock when the caller already took it
@@ -42,6 +44,11 @@ public:
     // sends nothing to a listener that cannot prove it knows the user's secret.
     static QCoro::Task<> sendCommand(AppWindowRole role, AppWindowCommand command);
 
+    // Hands a launch request to the holder of its role as the activation command. When the
+    // holder's lock is taken but its port does not listen yet (it is starting), retries
+    // for a short while.
+    static QCoro::Task<> notifyHolder(AppLaunchRequest request);
+
     // Sends the shutdown command to all five roles at once and waits for every send.
     static QCoro::Task<> broadcastShutdown();
 
@@ -56,6 +63,9 @@ public:
     AppWindowRole role() const { return _role; }
 
 private:
+    enum class Delivery { Delivered, NobodyListening, Refused };
+    static QCoro::Task<Delivery> deliverCommand(AppWindowRole role, AppWindowCommand command);
+
     AppWindowSingleInstance(AppWindowRole role, std::shared_ptr<platform::FileLock> lock, QTcpServer* server,
                             CommandHandler handler);
 
