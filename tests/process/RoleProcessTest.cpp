@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -162,6 +163,16 @@ TEST_F(RoleProcessTest, ALaunchMeetingAnImpostorOnItsPortShowsNothingAndSaysSo) 
     EXPECT_TRUE(launched->standardError().contains("no demostro conocer el secreto"));
     EXPECT_TRUE(eventsOf(launched->pid()).filter("window-shown").isEmpty());
     EXPECT_FALSE(heard.contains("report.png"));
+}
+
+TEST_F(RoleProcessTest, AStoreThatCannotBeOpenedEndsStartUpWithAClearLine) {
+    QDir().mkpath(folders.databasePath());  // a folder where the database file belongs
+    auto process = launch({"--role=settings"});
+    ASSERT_TRUE(process->waitForExit(10000));
+    EXPECT_EQ(process->exitCode(), 1);
+    EXPECT_TRUE(process->standardError().contains("Zentrova: no se pudo iniciar: No se pudo abrir la base de datos"))
+        << process->standardError().toStdString();
+    EXPECT_TRUE(eventsOf(process->pid()).filter("window-shown").isEmpty());
 }
 
 TEST_F(RoleProcessTest, WithoutADisplayTheStartSaysSoAndFails) {
