@@ -1,14 +1,12 @@
 // The real executable under a real X server: role claims, hand-overs, shutdown.
 #include "core/window/AppWindowSingleInstance.h"
 #include "support/ChildProcess.h"
+#include "support/ImpostorListener.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -147,22 +145,14 @@ TEST_F(RoleProcessTest, TwoLaunchesAtTheSameMomentGiveOneWindowAndLoseNoRequest)
 }
 
 TEST_F(RoleProcessTest, ALaunchMeetingAnImpostorOnItsPortShowsNothingAndSaysSo) {
-    QTcpServer impostor;
-    ASSERT_TRUE(impostor.listen(QHostAddress::LocalHost, commandPort(AppWindowRole::viewer)));
-    QByteArray heard;
-    QObject::connect(&impostor, &QTcpServer::newConnection, [&] {
-        QTcpSocket* s = impostor.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, [&heard, s] {
-            heard += s->readAll();
-            s->write(QByteArray(64, '1') + " " + QByteArray(64, '2') + "\n");
-        });
-    });
+    test::ImpostorListener impostor;
+    ASSERT_TRUE(impostor.listen(commandPort(AppWindowRole::viewer)));
     auto launched = launch({"--role=viewer", "--image-path=/private/report.png"});
     ASSERT_TRUE(launched->waitForExit(5000));
     EXPECT_EQ(launched->exitCode(), 0);
     EXPECT_TRUE(launched->standardError().contains("no demostro conocer el secreto"));
     EXPECT_TRUE(eventsOf(launched->pid()).filter("window-shown").isEmpty());
-    EXPECT_FALSE(heard.contains("report.png"));
+    EXPECT_FALSE(impostor.heard().contains("report.png"));
 }
 
 TEST_F(RoleProcessTest, AStoreThatCannotBeOpenedEndsStartUpWithAClearLine) {

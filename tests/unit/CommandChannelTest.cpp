@@ -2,11 +2,11 @@
 #include "core/window/AppWindowSingleInstance.h"
 #include "core/window/ChannelAuth.h"
 #include "platform/Process.h"
+#include "support/ImpostorListener.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -145,24 +145,15 @@ TEST_F(CommandChannelTest, CloseSystemTwiceInQuickSuccessionSendsOnce) {
 
 TEST(CommandChannelImpostor, APathNeverReachesAListenerWithoutTheSecret) {
     test::ScopedUserFolders folders;
-    QTcpServer impostor;
-    ASSERT_TRUE(impostor.listen(QHostAddress::LocalHost, commandPort(AppWindowRole::viewer)));
-    QByteArray heard;
-    QObject::connect(&impostor, &QTcpServer::newConnection, [&] {
-        QTcpSocket* s = impostor.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, [&heard, s] {
-            heard += s->readAll();
-            // Answers in the expected form but cannot know the proof.
-            s->write(QByteArray(64, 'a') + " " + QByteArray(64, 'b') + "\n");
-        });
-    });
+    test::ImpostorListener impostor;
+    ASSERT_TRUE(impostor.listen(commandPort(AppWindowRole::viewer)));
     AppWindowCommand command;
     command.imagePath = QStringLiteral("/private/secret-shot.png");
     QCoro::waitFor(AppWindowSingleInstance::sendCommand(AppWindowRole::viewer, command));
     pump(50);
-    EXPECT_TRUE(heard.startsWith("ZTV1 "));
-    EXPECT_FALSE(heard.contains("secret-shot"));
-    EXPECT_FALSE(heard.contains("requestFocus"));
+    EXPECT_TRUE(impostor.heard().startsWith("ZTV1 "));
+    EXPECT_FALSE(impostor.heard().contains("secret-shot"));
+    EXPECT_FALSE(impostor.heard().contains("requestFocus"));
 }
 
 }  // namespace
