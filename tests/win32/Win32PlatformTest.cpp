@@ -1,4 +1,6 @@
+#include "platform/DirectoryWatcher.h"
 #include "platform/Displays.h"
+#include "platform/FileSystem.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -10,6 +12,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -32,7 +35,9 @@ std::string helperPath() {
 }
 
 std::string scratchDir(const char* name) {
-    std::string dir = joinPath(joinPath(tempDir(), "zentrova-tests"), name + std::to_string(processId()));
+    // Wine reuses small process ids across runs: add the clock so each run starts clean.
+    std::string dir = joinPath(joinPath(tempDir(), "zentrova-tests"),
+                               name + std::to_string(processId()) + "-" + std::to_string(GetTickCount64()));
     createDirectories(dir);
     return dir;
 }
@@ -112,6 +117,51 @@ TEST(Win32Displays, ThePrimaryDisplayComesFirst) {
     EXPECT_GT(displays.front().bounds.height, 0);
     EXPECT_LE(displays.front().workArea.width, displays.front().bounds.width);
     EXPECT_TRUE(graphicalSessionAvailable(nullptr));
+}
+
+}  // namespace
+}  // namespace zentrova::platform
+
+namespace zentrova::platform {
+namespace {
+
+TEST(Win32AtomicWrite, ReplacesWholeFilesAndNeverClobbersWithoutReplace) {
+    const std::string path = joinPath(scratchDir("atomic"), "shot.png");
+    EXPECT_EQ(writeFileAtomically(path, "first", false), WriteOutcome::Written);
+    EXPECT_EQ(writeFileAtomically(path, "second", false), WriteOutcome::AlreadyExists);
+    EXPECT_EQ(slurp(path), "first");
+    EXPECT_EQ(writeFileAtomically(path, "third", true), WriteOutcome::Written);
+    EXPECT_EQ(slurp(path), "third");
+    EXPECT_TRUE(pathsAreCaseInsensitive());
+}
+
+TEST(Win32DirectoryWatcher, ARenameInsideTheFolderIsOneMoveWithBothNames) {
+    const std::string dir = scratchDir("watch");
+    createDirectories(joinPath(dir, "Alpha"));
+    std::mutex mutex;
+    std::vector<DirectoryEvent> events;
+    auto watcher = DirectoryWatcher::start(dir, [&](std::vector<DirectoryEvent> batch) {
+        std::lock_guard lock(mutex);
+        events.insert(events.end(), batch.begin(), batch.end());
+    });
+    Sleep(100);
+    ASSERT_TRUE(MoveFileA(joinPath(dir, "Alpha").c_str(), joinPath(dir, "Beta").c_str()));
+    writeFileAtomically(joinPath(dir, "note.txt"), "x", false);
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i) {
+        Sleep(20);
+        std::lock_guard lock(mutex);
+        for (const auto& e : events) {
+            if (e.kind == DirectoryEvent::Kind::Moved && e.path == joinPath(dir, "Alpha")) {
+                moved = true;
+                EXPECT_EQ(e.destination, joinPath(dir, "Beta"));
+                EXPECT_TRUE(e.isDirectory);
+            }
+        }
+    }
+    EXPECT_TRUE(moved);
+    watcher.reset();
+    EXPECT_THROW(DirectoryWatcher::start("C:\\nowhere\\at\\all", [](auto) {}), PlatformError);
 }
 
 }  // namespace

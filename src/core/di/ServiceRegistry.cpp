@@ -1,6 +1,10 @@
 #include "core/di/ServiceRegistry.h"
 
+#include "core/services/FileSystemService.h"
 #include "core/storage/StorageService.h"
+#include "features/projects/data/ProjectFolderWatchService.h"
+#include "features/projects/data/ProjectRepository.h"
+#include "features/projects/presentation/ProjectBloc.h"
 #include "features/settings/data/SettingsRepository.h"
 
 namespace zentrova {
@@ -19,8 +23,19 @@ void ServiceRegistry::reset() {
 void registerZentrovaServices(ServiceRegistry& registry) {
     registry.registerLazySingleton<StorageService>(
         [](ServiceRegistry&) { return std::make_shared<StorageService>(); });
+    registry.registerLazySingleton<FileSystemService>(
+        [](ServiceRegistry&) { return std::make_shared<FileSystemService>(); });
+    registry.registerLazySingleton<IProjectRepository>([](ServiceRegistry& r) {
+        return std::make_shared<ProjectRepository>(r.get<StorageService>(), r.get<FileSystemService>());
+    });
     registry.registerLazySingleton<ISettingsRepository>([](ServiceRegistry& r) {
         return std::make_shared<SettingsRepository>(r.get<StorageService>());
+    });
+    registry.registerLazySingleton<ProjectFolderWatchService>(
+        [](ServiceRegistry&) { return std::make_shared<ProjectFolderWatchService>(); });
+    registry.registerLazySingleton<ProjectBloc>([](ServiceRegistry& r) {
+        return std::make_shared<ProjectBloc>(r.get<IProjectRepository>(), r.get<StorageService>(),
+                                             r.get<ProjectFolderWatchService>());
     });
 }
 

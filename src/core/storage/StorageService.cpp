@@ -284,23 +284,35 @@ Json StorageService::update(const std::string& key, const std::function<Json(con
     if (!_db) throw Failure("La base de datos no esta abierta");
     _exec("BEGIN IMMEDIATE TRANSACTION");
     Json next;
+    bool written = false;
     try {
         std::optional<Json> current;
+        std::string currentText;
         {
             Statement select(_db, "SELECT json_value FROM kv_store WHERE storage_key = ?");
             select.bind(1, key);
-            if (select.step() && !select.isNull("json_value")) current = decodeOrText(select.text("json_value"));
+            if (select.step() && !select.isNull("json_value")) {
+                currentText = select.text("json_value");
+                current = decodeOrText(currentText);
+            }
         }
         next = change(current);
-        _writeRow(key, next);
+        // An unchanged value is not written again: a write announces a change in every
+        // process, and listeners that answer a change with an update must come to rest.
+        if (!current || next.dump() != currentText) {
+            _writeRow(key, next);
+            written = true;
+        }
         _exec("COMMIT");
     } catch (...) {
         sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    _cache[key] = next;
-    _fingerprint = computeFingerprint(_cache);
-    Q_EMIT changed();
+    if (written) {
+        _cache[key] = next;
+        _fingerprint = computeFingerprint(_cache);
+        Q_EMIT changed();
+    }
     return next;
 }
 

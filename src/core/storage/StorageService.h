@@ -58,7 +58,8 @@ public:
     // Reads the key's stored value from the database, passes it to `change` and writes the
     // result, all inside one immediate transaction, so that concurrent read-modify-write
     // cycles of several processes never lose each other's changes. `change` receives
-    // nothing when the key has no row. Returns the written value. Throws Failure.
+    // nothing when the key has no row. A result equal to the stored text is not written
+    // and announces nothing. Returns the resulting value. Throws Failure.
     Json update(const std::string& key, const std::function<Json(const std::optional<Json>&)>& change);
 
     // The cache encoded with its top-level keys in ascending order.

@@ -1,0 +1,198 @@
+#include "core/services/FileSystemService.h"
+
+#include "core/utils/Await.h"
+#include "core/utils/Failure.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <vector>
+
+namespace zentrova {
+namespace {
+
+void makeParentDirectory(const QString& path) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) throw Failure(QStringLiteral("No se pudo crear la carpeta %1").arg(parent));
+}
+
+platform::WriteOutcome writeAtomically(const QString& path, const QByteArray& bytes, bool replace) {
+    try {
+        return platform::writeFileAtomically(QFile::encodeName(path).toStdString(), bytes.toStdString(), replace);
+    } catch (const platform::PlatformError& e) {
+        throw Failure(e.what());
+    }
+}
+
+// Decodes and re-encodes as JPEG; an empty result means the bytes were not an image.
+QByteArray encodeJpeg(const QByteArray& bytes, int quality) {
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull()) return {};
+    if (image.hasAlphaChannel()) {
+        // JPEG has no alpha: flatten onto white rather than let transparent pixels turn black.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", quality);
+    return jpeg;
+}
+
+QString fileNameWithoutExtension(const QString& path) {
+    QString name = path.section('/', -1).section('\\', -1);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+QString fileExtension(const QString& path) {
+    const qsizetype dot = path.lastIndexOf('.');
+    return dot >= 0 ? path.mid(dot) : QString();
+}
+
+}  // namespace
+
+QString FileSystemService::generateDefaultFileName() { return formatDefaultFileName(QDateTime::currentDateTime()); }
+
+QString FileSystemService::formatDefaultFileName(const QDateTime& t) {
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return QStringLiteral("%1%2%3_%4%5%6")
+        .arg(d.year())
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(c.hour(), 2, 10, QLatin1Char('0'))
+        .arg(c.minute(), 2, 10, QLatin1Char('0'))
+        .arg(c.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString FileSystemService::sanitizeFileName(const QString& name) {
+    QString safe = name;
+    for (QChar c : QStringLiteral("<>:\"/\\|?*")) safe.replace(c, QLatin1Char('_'));
+    return safe;
+}
+
+QString FileSystemService::ensureUniqueFilename(const QString& path) {
+    if (!QFileInfo::exists(path)) return path;
+    const QString parent = QFileInfo(path).path();
+    const QString name = fileNameWithoutExtension(path);
+    const QString extension = fileExtension(path);
+    for (int n = 1;; ++n) {
+        const QString candidate = parent + QStringLiteral("/") + name + QStringLiteral(" _(%1)").arg(n) + extension;
+        if (!QFileInfo::exists(candidate)) return candidate;
+    }
+}
+
+bool FileSystemService::isSupportedImageFile(const QString& path) {
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")) ||
+           lower.endsWith(QLatin1String(".png"));
+}
+
+QCoro::Task<QString> FileSystemService::createDirectory(QString path) {
+    if (!QDir().mkpath(path)) throw Failure(QStringLiteral("No se pudo crear la carpeta %1").arg(path));
+    co_return path;
+}
+
+bool FileSystemService::directoryExists(const QString& path) const { return QFileInfo(path).isDir(); }
+
+QCoro::Task<QString> FileSystemService::saveRawPngBytes(QByteArray bytes, QString basePath, bool overwrite) {
+    QString path = basePath + QStringLiteral(".png");
+    makeParentDirectory(path);
+    if (overwrite) {
+        writeAtomically(path, bytes, true);
+        co_return path;
+    }
+    // The free name is claimed by the write itself, so a file that appears meanwhile (a
+    // capture of another process in the same second) is never overwritten.
+    for (;;) {
+        path = ensureUniqueFilename(path);
+        if (writeAtomically(path, bytes, false) == platform::WriteOutcome::Written) co_return path;
+    }
+}
+
+QString FileSystemService::encodeJpegOnWorker(const QByteArray& bytes, const QString& path, int quality) {
+    const QByteArray jpeg = encodeJpeg(bytes, quality);
+    if (jpeg.isEmpty()) return QStringLiteral("No se pudo decodificar imagen para JPG");
+    try {
+        makeParentDirectory(path);
+        writeAtomically(path, jpeg, true);
+    } catch (const Failure& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QCoro::Task<QString> FileSystemService::saveAsJpg(QByteArray bytes, QString basePath, int quality) {
+    const QString path = basePath + QStringLiteral(".jpg");
+    QFutureWatcher<QString> watcher;
+    const auto finished = &QFutureWatcher<QString>::finished;
+    watcher.setFuture(QtConcurrent::run([this, bytes, path, quality] { return encodeJpegOnWorker(bytes, path, quality); }));
+    if (!watcher.isFinished()) co_await async::waitForAny(&watcher, -1, finished);
+    const QString error = watcher.result();
+    if (!error.isEmpty()) throw Failure(error);
+
+    const QFileInfo written(path);
+    if (!written.exists() || written.size() == 0) {
+        const QByteArray jpeg = encodeJpeg(bytes, quality);
+        if (jpeg.isEmpty()) throw Failure("No se pudo decodificar la imagen capturada");
+        makeParentDirectory(path);
+        writeAtomically(path, jpeg, true);
+    }
+    co_return path;
+}
+
+QCoro::Task<QString> FileSystemService::saveImageBytes(SavedImageFormat format, QByteArray bytes, QString basePath,
+                                                       int quality) {
+    if (format == SavedImageFormat::png) {
+        const QString path = co_await saveRawPngBytes(std::move(bytes), std::move(basePath), true);
+        co_return path;
+    }
+    const QString path = co_await saveAsJpg(std::move(bytes), std::move(basePath), quality);
+    co_return path;
+}
+
+QCoro::Task<QByteArray> FileSystemService::readFileAsBytes(QString path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    co_return file.readAll();
+}
+
+QStringList FileSystemService::listImagesNewestFirst(const QString& folder) {
+    struct Entry {
+        qint64 modified;
+        QString path;
+    };
+    std::vector<Entry> entries;
+    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!isSupportedImageFile(info.fileName())) continue;
+        // Each file's time is read once, not once per comparison.
+        entries.push_back({info.lastModified().toMSecsSinceEpoch(), info.filePath()});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
+    QStringList paths;
+    paths.reserve(static_cast<qsizetype>(entries.size()));
+    for (auto& e : entries) paths << std::move(e.path);
+    return paths;
+}
+
+QCoro::Task<QStringList> FileSystemService::listJpgFiles(QString folder) { co_return listImagesNewestFirst(folder); }
+
+}  // namespace zentrova
