@@ -111,7 +111,7 @@ TEST_F(RoleProcessTest, BroadcastShutdownEndsEveryRunningRole) {
     auto floating = launchHolder({});
     auto viewer = launchHolder({"--role=viewer"});
     auto history = launchHolder({"--role=history"});
-    QCoro::waitFor(AppWindowSingleInstance::broadcastShutdown());
+    test::await(AppWindowSingleInstance::broadcastShutdown());
     for (auto* p : {floating.get(), viewer.get(), history.get()}) {
         ASSERT_TRUE(p->waitForExit(5000));
         EXPECT_EQ(p->exitCode(), 0);

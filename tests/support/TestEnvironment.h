@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/Await.h"
+#include "support/QtPrinters.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // Runs the tests inside a QApplication. Widgets need one, and coroutine tests drive the
-// event loop through QCoro::waitFor. Unit tests use the offscreen platform unless the
+// event loop through test::await. Unit tests use the offscreen platform unless the
 // caller chose another (the process tests leave the display to the processes they start).
 #include <QApplication>
 

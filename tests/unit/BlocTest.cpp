@@ -98,12 +98,12 @@ TEST(Await, ResumesOnceForTheFirstSignalTimeoutOrDestruction) {
         co_return co_await async::waitForAny(t, timeout, &QTimer::timeout, &QObject::objectNameChanged);
     };
     timer.start(5);
-    EXPECT_EQ(QCoro::waitFor(waitTimer(&timer, 1000)), 0);
-    EXPECT_EQ(QCoro::waitFor(waitTimer(&timer, 10)), async::kTimedOut);
+    EXPECT_EQ(test::await(waitTimer(&timer, 1000)), 0);
+    EXPECT_EQ(test::await(waitTimer(&timer, 10)), async::kTimedOut);
 
     auto* doomed = new QTimer();
     QTimer::singleShot(5, [doomed] { delete doomed; });
-    EXPECT_EQ(QCoro::waitFor(waitTimer(doomed, 1000)), async::kSenderDestroyed);
+    EXPECT_EQ(test::await(waitTimer(doomed, 1000)), async::kSenderDestroyed);
 }
 
 TEST(EventChannel, BuffersUntilItsListenerSubscribes) {

@@ -23,7 +23,7 @@ constexpr AppWindowRole kRole = AppWindowRole::history;
 class CommandChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        instance = QCoro::waitFor(AppWindowSingleInstance::acquireOrNotify(
+        instance = test::await(AppWindowSingleInstance::acquireOrNotify(
             [this](AppWindowCommand c) -> QCoro::Task<> {
                 received.push_back(c);
                 co_return;
@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(instance) << "port " << commandPort(kRole) << " or the lock is taken";
     }
     void TearDown() override {
-        if (instance) QCoro::waitFor(instance->dispose());
+        if (instance) test::await(instance->dispose());
     }
 
     // Opens a connection; true once connected.
@@ -73,13 +73,13 @@ TEST_F(CommandChannelTest, LockFileHoldsTheProcessIdInThePrivateFolder) {
 TEST_F(CommandChannelTest, SendCommandDeliversToTheHolder) {
     AppWindowCommand command;
     command.imagePath = QStringLiteral("/tmp/a b.png");
-    QCoro::waitFor(AppWindowSingleInstance::sendCommand(kRole, command));
+    test::await(AppWindowSingleInstance::sendCommand(kRole, command));
     ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received[0], command);
 }
 
 TEST_F(CommandChannelTest, SecondClaimHandsTheRequestToTheHolder) {
-    auto second = QCoro::waitFor(AppWindowSingleInstance::acquireOrNotify(
+    auto second = test::await(AppWindowSingleInstance::acquireOrNotify(
         [](AppWindowCommand) -> QCoro::Task<> { co_return; }, {kRole, std::nullopt, true}));
     EXPECT_FALSE(second);
     ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
@@ -134,8 +134,8 @@ TEST_F(CommandChannelTest, CloseSystemTwiceInQuickSuccessionSendsOnce) {
     AppRouter::setWindowDestroyer([&] { ++destroyed; });
     auto first = AppRouter::closeSystem();
     auto second = AppRouter::closeSystem();
-    QCoro::waitFor(first);
-    QCoro::waitFor(second);
+    test::await(std::move(first));
+    test::await(std::move(second));
     pump(100);
     AppRouter::setWindowDestroyer(nullptr);
     ASSERT_EQ(received.size(), 1u);
@@ -149,7 +149,7 @@ TEST(CommandChannelImpostor, APathNeverReachesAListenerWithoutTheSecret) {
     ASSERT_TRUE(impostor.listen(commandPort(AppWindowRole::viewer)));
     AppWindowCommand command;
     command.imagePath = QStringLiteral("/private/secret-shot.png");
-    QCoro::waitFor(AppWindowSingleInstance::sendCommand(AppWindowRole::viewer, command));
+    test::await(AppWindowSingleInstance::sendCommand(AppWindowRole::viewer, command));
     pump(50);
     EXPECT_TRUE(impostor.heard().startsWith("ZTV1 "));
     EXPECT_FALSE(impostor.heard().contains("secret-shot"));

@@ -2,6 +2,8 @@
 #include "core/window/AppWindowCommand.h"
 #include "core/utils/Failure.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace zentrova {

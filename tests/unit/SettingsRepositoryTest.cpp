@@ -11,7 +11,7 @@ using Json = StorageService::Json;
 
 class SettingsRepositoryTest : public ::testing::Test {
 protected:
-    SettingsEntity load() { return QCoro::waitFor(repository.loadSettings()); }
+    SettingsEntity load() { return test::await(repository.loadSettings()); }
     void store(const char* json) { storage.setValue("settings", Json::parse(json)); }
 
     test::ScopedUserFolders folders;
