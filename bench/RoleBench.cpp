@@ -101,7 +101,7 @@ void BM_StorePropagation(benchmark::State& state) {
     QProcess writer, sibling;
     for (auto* p : {&writer, &sibling}) {
         p->setProcessEnvironment(folders.environment());
-        p->start(ZENTROVA_STORE_PROBE, {});
+        p->start(ZENTROVA_PROBE, {});
         if (!waitForOutput(*p, "ready")) {
             state.SkipWithError("probe did not start");
             return;

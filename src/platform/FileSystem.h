@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zentrova::platform {
 
@@ -11,6 +13,15 @@ enum class WriteOutcome { Written, AlreadyExists };
 // flushed to disk, then renamed over the target. With `replace` false an existing file is
 // left alone and AlreadyExists is returned. Throws PlatformError on failure.
 WriteOutcome writeFileAtomically(const std::string& path, const std::string& bytes, bool replace);
+
+struct FileEntry {
+    std::string name;
+    std::int64_t modifiedNs = 0;  // last modification, nanoseconds since the epoch
+};
+
+// The plain files directly inside `directory` (no folders, no links), each with its
+// modification time, read in one pass. Empty when the folder does not exist.
+std::vector<FileEntry> listPlainFiles(const std::string& directory);
 
 // Whether two paths differing only in letter case name the same file on this platform.
 bool pathsAreCaseInsensitive();

@@ -16,7 +16,7 @@ using test::ChildProcess;
 class StoreProcessTest : public ::testing::Test {
 protected:
     std::unique_ptr<ChildProcess> startProbe() {
-        auto probe = std::make_unique<ChildProcess>(QStringLiteral(ZENTROVA_STORE_PROBE), QStringList{},
+        auto probe = std::make_unique<ChildProcess>(QStringLiteral(ZENTROVA_PROBE), QStringList{},
                                                     folders.environment());
         EXPECT_TRUE(probe->waitForLineStartingWith("ready"));
         return probe;

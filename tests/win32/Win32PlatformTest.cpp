@@ -133,6 +133,13 @@ TEST(Win32AtomicWrite, ReplacesWholeFilesAndNeverClobbersWithoutReplace) {
     EXPECT_EQ(writeFileAtomically(path, "third", true), WriteOutcome::Written);
     EXPECT_EQ(slurp(path), "third");
     EXPECT_TRUE(pathsAreCaseInsensitive());
+
+    const std::string dir = path.substr(0, path.find_last_of('\\'));
+    createDirectories(joinPath(dir, "folder.png"));
+    const auto listed = listPlainFiles(dir);
+    ASSERT_EQ(listed.size(), 1u);  // no temporary leftovers, no folders
+    EXPECT_EQ(listed[0].name, "shot.png");
+    EXPECT_GT(listed[0].modifiedNs, 1600000000LL * 1000000000LL);
 }
 
 TEST(Win32DirectoryWatcher, ARenameInsideTheFolderIsOneMoveWithBothNames) {

@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -172,24 +171,18 @@ QCoro::Task<QByteArray> FileSystemService::readFileAsBytes(QString path) {
 }
 
 QStringList FileSystemService::listImagesNewestFirst(const QString& folder) {
-    struct Entry {
-        qint64 modified;
-        QString path;
-    };
-    std::vector<Entry> entries;
-    QDirIterator it(folder, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!isSupportedImageFile(info.fileName())) continue;
-        // Each file's time is read once, not once per comparison.
-        entries.push_back({info.lastModified().toMSecsSinceEpoch(), info.filePath()});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
+    // One pass that reads each file's time once, rather than once per comparison.
+    auto entries = platform::listPlainFiles(QFile::encodeName(folder).toStdString());
+    std::erase_if(entries, [](const platform::FileEntry& e) {
+        return !isSupportedImageFile(QString::fromStdString(e.name));
+    });
+    std::sort(entries.begin(), entries.end(), [](const platform::FileEntry& a, const platform::FileEntry& b) {
+        return a.modifiedNs != b.modifiedNs ? a.modifiedNs > b.modifiedNs : a.name < b.name;
+    });
     QStringList paths;
     paths.reserve(static_cast<qsizetype>(entries.size()));
-    for (auto& e : entries) paths << std::move(e.path);
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const auto& e : entries) paths << prefix + QFile::decodeName(QByteArray::fromStdString(e.name));
     return paths;
 }
 

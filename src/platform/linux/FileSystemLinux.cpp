@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -90,6 +91,21 @@ WriteOutcome writeFileAtomically(const std::string& path, const std::string& byt
     }
     syncDirectoryOf(path);
     return WriteOutcome::Written;
+}
+
+std::vector<FileEntry> listPlainFiles(const std::string& directory) {
+    std::vector<FileEntry> files;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return files;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        files.push_back({entry->d_name, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec});
+    }
+    ::closedir(dir);
+    return files;
 }
 
 bool pathsAreCaseInsensitive() { return false; }

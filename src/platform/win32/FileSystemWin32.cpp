@@ -40,6 +40,23 @@ WriteOutcome writeFileAtomically(const std::string& path, const std::string& byt
     return WriteOutcome::Written;
 }
 
+std::vector<FileEntry> listPlainFiles(const std::string& directory) {
+    std::vector<FileEntry> files;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileExW(win32::widen(directory + "\\*").c_str(), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+        // FILETIME counts 100 ns steps from 1601; the epoch is 11644473600 s later.
+        const std::int64_t ticks =
+            (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+        files.push_back({win32::narrow(data.cFileName), (ticks - 116444736000000000LL) * 100});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
+}
+
 bool pathsAreCaseInsensitive() { return true; }
 
 }  // namespace zentrova::platform

@@ -1,11 +1,18 @@
-// A stand-in role process for store tests and benchmarks: it opens the shared store and
-// obeys one command per line on standard input, reporting on standard output.
+// A stand-in role process for multi-process tests and benchmarks: it opens the shared
+// store (and, with --projects, runs the project state machine as a role does) and obeys
+// one command per line on standard input, reporting on standard output.
 //   set KEY JSON      write the value            -> "done"
 //   append KEY N      N read-modify-write appends -> "done" or "error TEXT"
 //   get KEY           the cached value           -> "value JSON"
-// Every announced change prints "changed <milliseconds since the epoch>".
+//   select FOLDER     (--projects) the user picks a project folder
+// Every announced change prints "changed <ms since the epoch>"; with --projects every
+// published list prints "projects <ms since the epoch> NAME,NAME,...".
+#include "core/services/FileSystemService.h"
 #include "core/storage/StorageService.h"
 #include "core/utils/Failure.h"
+#include "features/projects/data/ProjectFolderWatchService.h"
+#include "features/projects/data/ProjectRepository.h"
+#include "features/projects/presentation/ProjectBloc.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,7 +23,7 @@
 #include <string>
 #include <unistd.h>
 
-using zentrova::StorageService;
+using namespace zentrova;
 
 namespace {
 
@@ -24,6 +31,8 @@ void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
+
+ProjectBloc* projectBloc = nullptr;
 
 void obey(StorageService& storage, const std::string& line) {
     const auto firstSpace = line.find(' ');
@@ -49,6 +58,9 @@ void obey(StorageService& storage, const std::string& line) {
         } else if (verb == "get") {
             auto value = storage.getValue(key);
             say("value " + (value ? value->dump() : std::string("null")));
+        } else if (verb == "select" && projectBloc) {
+            projectBloc->add(ProjectFolderSelected{QString::fromStdString(rest)});
+            say("done");
         } else if (verb == "quit") {
             QCoreApplication::quit();
         }
@@ -65,6 +77,24 @@ int main(int argc, char** argv) {
     storage.init();
     QObject::connect(&storage, &StorageService::changed,
                      [] { say("changed " + std::to_string(QDateTime::currentMSecsSinceEpoch())); });
+
+    FileSystemService files;
+    ProjectRepository repository(storage, files);
+    ProjectFolderWatchService watcher;
+    std::unique_ptr<ProjectBloc> bloc;
+    if (app.arguments().contains(QStringLiteral("--projects"))) {
+        bloc = std::make_unique<ProjectBloc>(repository, storage, watcher);
+        projectBloc = bloc.get();
+        QObject::connect(bloc.get(), &BlocBase::stateChanged, [&bloc] {
+            const ProjectList* list = bloc->projects();
+            if (!list) return;
+            QStringList names;
+            for (const auto& p : *list) names << p.name;
+            say("projects " + std::to_string(QDateTime::currentMSecsSinceEpoch()) + " " +
+                names.join(',').toStdString());
+        });
+        bloc->add(ProjectsLoaded{});
+    }
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
