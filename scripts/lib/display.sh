@@ -25,6 +25,11 @@ start_display() {
   fi
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   DISPLAY_PIDS+=($!)
+  # Windows mapped before the window manager runs are managed differently: wait for it.
+  for _ in $(seq 1 100); do
+    wmctrl -m >/dev/null 2>&1 && break
+    sleep 0.05
+  done
 }
 
 stop_display() {
