@@ -9,11 +9,12 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev
   libx11-dev libxext-dev libxfixes-dev libxi-dev libxtst-dev libxrandr-dev libxinerama-dev
   libgl-dev libxkbcommon-dev libfontconfig-dev
+  libisal-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run
   ffmpeg fonts-dejavu-core qt6-qpa-plugins xdg-utils
   # test: a real X server, a window manager, input synthesis, clipboard
-  xvfb xauth xdotool wmctrl x11-xserver-utils xclip openbox xcompmgr sqlite3 procps
+  xvfb xauth xdotool wmctrl scrot x11-xserver-utils xclip openbox xcompmgr sqlite3 procps
   # Win32 backends: cross-compiler and Wine to run their tests
   g++-mingw-w64-x86-64-posix wine64 wine
 )

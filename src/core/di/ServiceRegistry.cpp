@@ -1,6 +1,12 @@
 #include "core/di/ServiceRegistry.h"
 
+#include "core/services/CaptureService.h"
+#include "core/services/ClipboardService.h"
 #include "core/services/FileSystemService.h"
+#include "core/services/NativeScreenCaptureService.h"
+#include "core/services/ShareService.h"
+#include "features/capture/data/CaptureRepository.h"
+#include "features/capture/presentation/CaptureBloc.h"
 #include "core/storage/StorageService.h"
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
@@ -25,6 +31,14 @@ void registerZentrovaServices(ServiceRegistry& registry) {
         [](ServiceRegistry&) { return std::make_shared<StorageService>(); });
     registry.registerLazySingleton<FileSystemService>(
         [](ServiceRegistry&) { return std::make_shared<FileSystemService>(); });
+    registry.registerLazySingleton<NativeScreenCaptureService>(
+        [](ServiceRegistry&) { return std::make_shared<NativeScreenCaptureService>(); });
+    registry.registerLazySingleton<CaptureService>([](ServiceRegistry& r) {
+        return std::make_shared<CaptureService>(r.get<FileSystemService>(), r.get<NativeScreenCaptureService>());
+    });
+    registry.registerLazySingleton<ClipboardService>(
+        [](ServiceRegistry&) { return std::make_shared<ClipboardService>(); });
+    registry.registerLazySingleton<ShareService>([](ServiceRegistry&) { return std::make_shared<ShareService>(); });
     registry.registerLazySingleton<IProjectRepository>([](ServiceRegistry& r) {
         return std::make_shared<ProjectRepository>(r.get<StorageService>(), r.get<FileSystemService>());
     });
@@ -33,9 +47,16 @@ void registerZentrovaServices(ServiceRegistry& registry) {
     });
     registry.registerLazySingleton<ProjectFolderWatchService>(
         [](ServiceRegistry&) { return std::make_shared<ProjectFolderWatchService>(); });
+    registry.registerLazySingleton<ICaptureRepository>(
+        [](ServiceRegistry& r) { return std::make_shared<CaptureRepository>(r.get<StorageService>()); });
     registry.registerLazySingleton<ProjectBloc>([](ServiceRegistry& r) {
         return std::make_shared<ProjectBloc>(r.get<IProjectRepository>(), r.get<StorageService>(),
                                              r.get<ProjectFolderWatchService>());
+    });
+    registry.registerLazySingleton<CaptureBloc>([](ServiceRegistry& r) {
+        r.get<FileSystemService>();
+        return std::make_shared<CaptureBloc>(r.get<ICaptureRepository>(), r.get<CaptureService>(),
+                                             r.get<ClipboardService>());
     });
 }
 

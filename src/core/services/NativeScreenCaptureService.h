@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace zentrova {
+
+namespace platform {
+class ScreenGrabber;
+}
+
+// Grabs the whole virtual desktop with the mouse cursor, optionally cropped to a
+// rectangle in screen coordinates, as PNG bytes. The grabber and the encoder keep their
+// buffers between captures.
+class NativeScreenCaptureService {
+public:
+    NativeScreenCaptureService();
+    explicit NativeScreenCaptureService(std::unique_ptr<platform::ScreenGrabber> grabber);
+    virtual ~NativeScreenCaptureService();
+
+    // Throws Failure with the message of the step that failed.
+    virtual QCoro::Task<QByteArray> capturePngBytes(std::optional<QRectF> rect);
+
+    // The crop of `rect` (relative to the image) clamped to the image: edges rounded half
+    // away from zero, at least one pixel.
+    static QRect cropSafe(QSize image, QRectF rect);
+
+private:
+    std::unique_ptr<platform::ScreenGrabber> _grabber;
+};
+
+}  // namespace zentrova

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace zentrova {
+
+// The floating window as the capture flow sees it. Any call may throw: a failing facility
+// counts as a hidden window, and failed hides and shows are ignored.
+class CaptureWindow {
+public:
+    virtual ~CaptureWindow() = default;
+    virtual bool isVisible() = 0;
+    virtual void hide() = 0;
+    virtual void show() = 0;
+};
+
+}  // namespace zentrova

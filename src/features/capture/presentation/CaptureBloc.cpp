@@ -1,0 +1,97 @@
+#include "features/capture/presentation/CaptureBloc.h"
+
+#include "core/services/CaptureService.h"
+#include "core/services/ClipboardService.h"
+#include "core/utils/Await.h"
+#include "core/utils/Failure.h"
+#include "features/capture/domain/CaptureWindow.h"
+#include "features/capture/domain/ICaptureRepository.h"
+
+#include <QPointer>
+#include <QUuid>
+
+namespace zentrova {
+
+CaptureBloc::CaptureBloc(ICaptureRepository& repository, CaptureService& service, ClipboardService& clipboard,
+                         QObject* parent)
+    : Bloc<CaptureState>(CaptureIdle{}, parent), _repository(repository), _service(service), _clipboard(clipboard) {}
+
+void CaptureBloc::add(const CaptureEvent& event) {
+    if (const auto* request = std::get_if<CaptureRequested>(&event)) {
+        spawn(_onCaptureRequested(*request), "CaptureRequested");
+    } else {
+        emitState(CaptureIdle{});
+    }
+}
+
+bool CaptureBloc::_windowVisible() {
+    try {
+        return _window && _window->isVisible();
+    } catch (...) {
+        return false;
+    }
+}
+
+void CaptureBloc::_hideWindow() {
+    try {
+        if (_window) _window->hide();
+    } catch (...) {
+    }
+}
+
+void CaptureBloc::_showWindow() {
+    try {
+        if (_window) _window->show();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> CaptureBloc::_onCaptureRequested(CaptureRequested event) {
+    if (_isCapturing) co_return;  // one capture at a time: the request is dropped
+    QPointer<CaptureBloc> self(this);
+    _isCapturing = true;
+    emitState(CaptureInProgress{});
+
+    const bool wasVisible = _windowVisible();
+    if (wasVisible) {
+        _hideWindow();
+        co_await async::delay(kHideWaitMs);
+    } else if (event.windowHiddenByCaller) {
+        co_await async::delay(kCallerHiddenWaitMs);
+    }
+    if (!self) co_return;
+
+    auto restore = [&] {
+        if (event.restoreWindow && (wasVisible || event.windowHiddenByCaller)) _showWindow();
+        _isCapturing = false;
+    };
+    try {
+        const std::optional<QString> path =
+            co_await _service.captureAndSave(event.region, event.fileName, event.project);
+        if (!self) co_return;
+        if (!path) {
+            emitState(CaptureIdle{});
+        } else {
+            CaptureEntity capture{QUuid::createUuid().toString(QUuid::WithoutBraces), *path,
+                                  QDateTime::currentDateTime(), event.project.name};
+            try {
+                co_await _repository.saveCapture(capture);
+                if (!self) co_return;
+                co_await _clipboard.copyImageFileToClipboard(*path);
+                if (!self) co_return;
+                CaptureSuccessViewer success;
+                success.capture = capture;
+                emitState(success);
+            } catch (const Failure& e) {
+                if (!self) co_return;
+                emitState(CaptureError{QStringLiteral("Error al realizar la captura: ") + e.message()});
+            }
+        }
+    } catch (...) {
+        if (self) restore();
+        throw;
+    }
+    restore();
+}
+
+}  // namespace zentrova

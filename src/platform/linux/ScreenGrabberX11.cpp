@@ -1,0 +1,181 @@
+// Xlib lives in this file only: its macros (Bool, Status, None) break Qt headers.
+#include "platform/PlatformError.h"
+#include "platform/ScreenGrabber.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace zentrova::platform {
+namespace {
+
+// XShm failures arrive asynchronously as X errors; the handler notes them so the grab
+// can fall back to XGetImage instead of the default handler ending the process.
+std::atomic<bool> gXError{false};
+int noteXError(Display*, XErrorEvent*) {
+    gXError = true;
+    return 0;
+}
+
+class X11ScreenGrabber final : public ScreenGrabber {
+public:
+    explicit X11ScreenGrabber(const char* display) : _displayName(display ? display : "") {}
+
+    ~X11ScreenGrabber() override {
+        releaseShm();
+        if (_fallback) XDestroyImage(_fallback);
+        if (_display) XCloseDisplay(_display);
+    }
+
+    GrabbedFrame grab() override {
+        connect();
+        XWindowAttributes root{};
+        if (!XGetWindowAttributes(_display, _root, &root) || root.width < 1 || root.height < 1) {
+            throw PlatformError("No se pudo obtener tamano del escritorio virtual");
+        }
+        XImage* image = grabRoot(root.width, root.height);
+        drawCursor(image);
+        GrabbedFrame frame;
+        frame.left = root.x;
+        frame.top = root.y;
+        frame.width = image->width;
+        frame.height = image->height;
+        frame.stride = image->bytes_per_line;
+        frame.pixels = reinterpret_cast<const std::uint8_t*>(image->data);
+        return frame;
+    }
+
+private:
+    void connect() {
+        if (_display) return;
+        _display = XOpenDisplay(_displayName.empty() ? nullptr : _displayName.c_str());
+        if (!_display) throw PlatformError("No se pudo obtener DC de pantalla");
+        _root = DefaultRootWindow(_display);
+        int event = 0, error = 0;
+        _hasFixes = XFixesQueryExtension(_display, &event, &error);
+        _hasShm = XShmQueryExtension(_display);
+    }
+
+    XImage* grabRoot(int width, int height) {
+        if (_hasShm && ensureShm(width, height)) {
+            std::lock_guard lock(errorHandlerMutex());
+            gXError = false;
+            auto previous = XSetErrorHandler(noteXError);
+            const bool ok = XShmGetImage(_display, _root, _shmImage, 0, 0, AllPlanes);
+            XSync(_display, False);
+            XSetErrorHandler(previous);
+            if (ok && !gXError) return _shmImage;
+            releaseShm();
+            _hasShm = false;  // a server that refuses once will refuse again
+        }
+        if (_fallback) XDestroyImage(_fallback);
+        _fallback = XGetImage(_display, _root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+        if (!_fallback) throw PlatformError("BitBlt fallo al capturar pantalla");
+        if (_fallback->bits_per_pixel != 32) throw PlatformError("GetDIBits fallo al leer pixeles");
+        return _fallback;
+    }
+
+    bool ensureShm(int width, int height) {
+        if (_shmImage && _shmImage->width == width && _shmImage->height == height) return true;
+        releaseShm();
+        const int screen = DefaultScreen(_display);
+        _shmImage = XShmCreateImage(_display, DefaultVisual(_display, screen), DefaultDepth(_display, screen), ZPixmap,
+                                    nullptr, &_shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!_shmImage || _shmImage->bits_per_pixel != 32) {
+            releaseShm();
+            return false;
+        }
+        _shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(_shmImage->bytes_per_line) * height, IPC_CREAT | 0600);
+        if (_shm.shmid < 0) {
+            releaseShm();
+            return false;
+        }
+        _shm.shmaddr = _shmImage->data = static_cast<char*>(shmat(_shm.shmid, nullptr, 0));
+        _shm.readOnly = False;
+        std::lock_guard lock(errorHandlerMutex());
+        gXError = false;
+        auto previous = XSetErrorHandler(noteXError);
+        const bool attached = XShmAttach(_display, &_shm);
+        XSync(_display, False);
+        XSetErrorHandler(previous);
+        // Marked for removal now: the segment goes away with the last detach, even on a crash.
+        shmctl(_shm.shmid, IPC_RMID, nullptr);
+        _attached = attached && !gXError;
+        if (!_attached) {
+            releaseShm();
+            return false;
+        }
+        return true;
+    }
+
+    void releaseShm() {
+        if (!_shmImage) return;
+        if (_attached) XShmDetach(_display, &_shm);
+        if (_shm.shmaddr && _shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(_shm.shmaddr);
+        _shmImage->data = nullptr;
+        XDestroyImage(_shmImage);
+        _shmImage = nullptr;
+        _attached = false;
+        _shm = {};
+    }
+
+    // The cursor image goes with its top-left corner at the pointer position, as the
+    // Windows grab places it; its pixels are premultiplied ARGB.
+    void drawCursor(XImage* image) {
+        if (!_hasFixes) return;
+        XFixesCursorImage* cursor = XFixesGetCursorImage(_display);
+        if (!cursor) return;
+        const int originX = cursor->x;
+        const int originY = cursor->y;
+        for (int cy = 0; cy < cursor->height; ++cy) {
+            const int y = originY + cy;
+            if (y < 0 || y >= image->height) continue;
+            auto* row = reinterpret_cast<std::uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
+            for (int cx = 0; cx < cursor->width; ++cx) {
+                const int x = originX + cx;
+                if (x < 0 || x >= image->width) continue;
+                // unsigned long is 8 bytes on x86_64 and its upper half is garbage.
+                const auto argb = static_cast<std::uint32_t>(cursor->pixels[cy * cursor->width + cx]);
+                const std::uint32_t alpha = argb >> 24;
+                if (alpha == 0) continue;
+                std::uint8_t* px = row + static_cast<size_t>(x) * 4;
+                const std::uint32_t inverse = 255 - alpha;
+                px[0] = static_cast<std::uint8_t>((argb & 0xFF) + (px[0] * inverse + 127) / 255);
+                px[1] = static_cast<std::uint8_t>(((argb >> 8) & 0xFF) + (px[1] * inverse + 127) / 255);
+                px[2] = static_cast<std::uint8_t>(((argb >> 16) & 0xFF) + (px[2] * inverse + 127) / 255);
+            }
+        }
+        XFree(cursor);
+    }
+
+    static std::mutex& errorHandlerMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    std::string _displayName;
+    Display* _display = nullptr;
+    Window _root = 0;
+    bool _hasShm = false;
+    bool _hasFixes = false;
+    bool _attached = false;
+    XShmSegmentInfo _shm{};
+    XImage* _shmImage = nullptr;
+    XImage* _fallback = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenGrabber> ScreenGrabber::create(const char* display) {
+    return std::make_unique<X11ScreenGrabber>(display);
+}
+
+}  // namespace zentrova::platform

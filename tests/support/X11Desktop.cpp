@@ -1,0 +1,72 @@
+#include "support/X11Desktop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <cstring>
+
+namespace zentrova::test {
+
+namespace {
+Display* dpy(void* d) { return static_cast<Display*>(d); }
+}  // namespace
+
+X11Desktop::X11Desktop(const std::string& display) : _display(XOpenDisplay(display.c_str())) {}
+
+X11Desktop::~X11Desktop() {
+    if (_display) XCloseDisplay(dpy(_display));
+}
+
+void X11Desktop::paint(int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels) {
+    Display* d = dpy(_display);
+    const int screen = DefaultScreen(d);
+    // XDestroyImage frees the data: hand it a copy from malloc.
+    auto* data = static_cast<char*>(std::malloc(pixels.size() * 4));
+    std::memcpy(data, pixels.data(), pixels.size() * 4);
+    XImage* image = XCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap, 0, data,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+    Pixmap pixmap = XCreatePixmap(d, DefaultRootWindow(d), static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  static_cast<unsigned>(DefaultDepth(d, screen)));
+    GC gc = XCreateGC(d, pixmap, 0, nullptr);
+    XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(d, gc);
+    // Painted through a background pixmap, so the content stays when windows come and go.
+    XSetWindowBackgroundPixmap(d, DefaultRootWindow(d), None);
+    GC rootGc = XCreateGC(d, DefaultRootWindow(d), 0, nullptr);
+    XCopyArea(d, pixmap, DefaultRootWindow(d), rootGc, 0, 0, static_cast<unsigned>(width),
+              static_cast<unsigned>(height), x, y);
+    XFreeGC(d, rootGc);
+    XFreePixmap(d, pixmap);
+    XDestroyImage(image);
+    XSync(d, False);
+}
+
+void X11Desktop::warpPointer(int x, int y) {
+    Display* d = dpy(_display);
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XSync(d, False);
+}
+
+void X11Desktop::hideCursor() {
+    Display* d = dpy(_display);
+    XFixesHideCursor(d, DefaultRootWindow(d));
+    XSync(d, False);
+}
+
+X11Desktop::Cursor X11Desktop::cursor() {
+    Cursor c;
+    XFixesCursorImage* image = XFixesGetCursorImage(dpy(_display));
+    if (!image) return c;
+    c.x = image->x;
+    c.y = image->y;
+    c.xhot = image->xhot;
+    c.yhot = image->yhot;
+    c.width = image->width;
+    c.height = image->height;
+    for (int i = 0; i < image->width * image->height; ++i) c.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+    XFree(image);
+    return c;
+}
+
+}  // namespace zentrova::test

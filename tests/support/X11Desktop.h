@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zentrova::test {
+
+// Direct access to an X display for tests: paints the root window (what a grab sees where
+// no window covers it), moves the pointer and reads the cursor image. Kept free of Qt
+// headers, which Xlib's macros would break.
+class X11Desktop {
+public:
+    explicit X11Desktop(const std::string& display);
+    ~X11Desktop();
+    bool ok() const { return _display != nullptr; }
+
+    // Fills the root window with `pixels` (0xAARRGGBB rows, `width` x `height`) at (x, y).
+    void paint(int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels);
+    void warpPointer(int x, int y);
+    // Makes the root window's cursor invisible, so a grab shows the painted pixels only.
+    void hideCursor();
+
+    struct Cursor {
+        int x = 0, y = 0, xhot = 0, yhot = 0, width = 0, height = 0;
+        std::vector<std::uint32_t> argb;  // premultiplied
+    };
+    Cursor cursor();
+
+private:
+    void* _display = nullptr;
+};
+
+}  // namespace zentrova::test
