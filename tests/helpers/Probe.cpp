@@ -5,9 +5,16 @@
 //   append KEY N      N read-modify-write appends -> "done" or "error TEXT"
 //   get KEY           the cached value           -> "value JSON"
 //   select FOLDER     (--projects) the user picks a project folder
+//   capture [X Y W H] (--capture FOLDER) one capture through CaptureBloc into FOLDER
+//                     -> "captured PATH" or "capture-failed STATE"
 // Every announced change prints "changed <ms since the epoch>"; with --projects every
 // published list prints "projects <ms since the epoch> NAME,NAME,...".
+#include "core/services/CaptureService.h"
+#include "core/services/ClipboardService.h"
 #include "core/services/FileSystemService.h"
+#include "core/services/NativeScreenCaptureService.h"
+#include "features/capture/data/CaptureRepository.h"
+#include "features/capture/presentation/CaptureBloc.h"
 #include "core/storage/StorageService.h"
 #include "core/utils/Failure.h"
 #include "features/projects/data/ProjectFolderWatchService.h"
@@ -15,6 +22,7 @@
 #include "features/projects/presentation/ProjectBloc.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QSocketNotifier>
 
@@ -33,6 +41,8 @@ void say(const std::string& line) {
 }
 
 ProjectBloc* projectBloc = nullptr;
+CaptureBloc* captureBloc = nullptr;
+QString captureFolder;
 
 void obey(StorageService& storage, const std::string& line) {
     const auto firstSpace = line.find(' ');
@@ -61,6 +71,17 @@ void obey(StorageService& storage, const std::string& line) {
         } else if (verb == "select" && projectBloc) {
             projectBloc->add(ProjectFolderSelected{QString::fromStdString(rest)});
             say("done");
+        } else if (verb == "capture" && captureBloc) {
+            ProjectEntity project;
+            project.name = QStringLiteral("Probe");
+            project.folderPath = captureFolder;
+            std::optional<QRectF> region;
+            const QStringList numbers = QString::fromStdString(rest).split(' ', Qt::SkipEmptyParts);
+            if (numbers.size() == 4) {
+                region = QRectF(numbers[0].toDouble(), numbers[1].toDouble(), numbers[2].toDouble(),
+                                numbers[3].toDouble());
+            }
+            captureBloc->add(CaptureRequested{project, region, std::nullopt, true, false});
         } else if (verb == "quit") {
             QCoreApplication::quit();
         }
@@ -72,7 +93,12 @@ void obey(StorageService& storage, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // A capture needs the display (grab, clipboard); the other modes run without one.
+    bool gui = false;
+    for (int i = 1; i < argc; ++i) gui = gui || std::string(argv[i]) == "--capture";
+    std::unique_ptr<QCoreApplication> application =
+        gui ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     StorageService storage;
     storage.init();
     QObject::connect(&storage, &StorageService::changed,
@@ -95,6 +121,27 @@ int main(int argc, char** argv) {
         });
         bloc->add(ProjectsLoaded{});
     }
+    NativeScreenCaptureService screen;
+    CaptureService captureService(files, screen);
+    ClipboardService clipboard;
+    CaptureRepository history(storage);
+    std::unique_ptr<CaptureBloc> capture;
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--capture")); at >= 0) {
+        captureFolder = app.arguments().value(at + 1);
+        capture = std::make_unique<CaptureBloc>(history, captureService, clipboard);
+        captureBloc = capture.get();
+        QObject::connect(capture.get(), &BlocBase::stateChanged, [&capture] {
+            const CaptureState& state = capture->state();
+            if (const auto* success = std::get_if<CaptureSuccessViewer>(&state)) {
+                say("captured " + success->capture.path.toStdString());
+            } else if (const auto* error = std::get_if<CaptureError>(&state)) {
+                say("capture-failed " + error->message.toStdString());
+            } else if (std::holds_alternative<CaptureIdle>(state)) {
+                say("capture-failed idle");
+            }
+        });
+    }
+
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {

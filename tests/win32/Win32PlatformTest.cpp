@@ -1,6 +1,8 @@
 #include "platform/DirectoryWatcher.h"
 #include "platform/Displays.h"
+#include "platform/Clipboard.h"
 #include "platform/FileSystem.h"
+#include "platform/ScreenGrabber.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -169,6 +171,91 @@ TEST(Win32DirectoryWatcher, ARenameInsideTheFolderIsOneMoveWithBothNames) {
     EXPECT_TRUE(moved);
     watcher.reset();
     EXPECT_THROW(DirectoryWatcher::start("C:\\nowhere\\at\\all", [](auto) {}), PlatformError);
+}
+
+}  // namespace
+}  // namespace zentrova::platform
+
+namespace zentrova::platform {
+namespace {
+
+// A plain Win32 window painted in one colour, to have known pixels on the screen.
+class ColourWindow {
+public:
+    ColourWindow(int x, int y, int w, int h, COLORREF colour) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = CreateSolidBrush(colour);
+        wc.lpszClassName = L"ZentrovaColourWindow";
+        RegisterClassW(&wc);
+        _window = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"colour", WS_POPUP | WS_VISIBLE, x, y, w, h,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+        UpdateWindow(_window);
+        pump(400);
+    }
+    ~ColourWindow() { DestroyWindow(_window); }
+    static void pump(int ms) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            Sleep(10);
+        }
+    }
+
+private:
+    HWND _window = nullptr;
+};
+
+TEST(Win32ScreenGrab, TheGrabShowsWhatIsOnTheScreen) {
+    ColourWindow window(40, 30, 120, 80, RGB(200, 30, 60));
+    auto grabber = ScreenGrabber::create();
+    const GrabbedFrame frame = grabber->grab();
+    EXPECT_EQ(frame.width, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(frame.height, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EXPECT_EQ(frame.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    const std::uint8_t* inside = frame.pixels + static_cast<size_t>(70 - frame.top) * frame.stride + (100 - frame.left) * 4;
+    EXPECT_EQ(inside[2], 200);  // red
+    EXPECT_EQ(inside[1], 30);
+    EXPECT_EQ(inside[0], 60);
+    // A second grab reuses the buffer and still sees the window.
+    const GrabbedFrame again = grabber->grab();
+    EXPECT_EQ(again.pixels, frame.pixels);
+}
+
+std::string tinyDib() {
+    std::string dib(40 + 4, '\0');
+    dib[0] = 40;
+    dib[4] = 1;   // width
+    dib[8] = 1;   // height
+    dib[12] = 1;  // planes
+    dib[14] = 32;
+    dib[40] = 1;
+    dib[41] = 2;
+    dib[42] = 3;
+    dib[43] = static_cast<char>(0xFF);
+    return dib;
+}
+
+TEST(Win32Clipboard, ADibSetByOneProcessIsReadByAnother) {
+    const std::string out = joinPath(scratchDir("clip"), "dib.bin");
+    setClipboardImage([] { return tinyDib(); }, "");
+    launchDetached(helperPath(), {"readclip", out});
+    ASSERT_TRUE(waitFor(out));
+    Sleep(200);
+    EXPECT_EQ(slurp(out), tinyDib());
+}
+
+TEST(Win32Clipboard, AClipboardHeldByAnotherProgramFailsAfterFiveTries) {
+    const std::string marker = joinPath(scratchDir("hold"), "held");
+    launchDetached(helperPath(), {"holdclip", marker});
+    ASSERT_TRUE(waitFor(marker));
+    try {
+        setClipboardImage([] { return tinyDib(); }, "");
+        FAIL() << "the clipboard was held";
+    } catch (const PlatformError& e) {
+        EXPECT_STREQ(e.what(), "No se pudo abrir el portapapeles de Windows");
+    }
 }
 
 }  // namespace
