@@ -1,6 +1,7 @@
 // Whole-process figures, measured as a user meets them: real executables on the display
 // given in DISPLAY, each in its own per-user folders.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,7 +135,9 @@ BENCHMARK(BM_SecondLaunchHandOver)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_StorePropagation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The scenes are painted offscreen; the processes measured get the real display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -49,7 +49,8 @@ TEST(PngEncoder, DecodesToExactlyTheGivenPixelsAndOpaque) {
     std::vector<std::uint8_t> bgrx(static_cast<size_t>(stride) * height);
     std::mt19937 random(7);
     for (auto& byte : bgrx) byte = static_cast<std::uint8_t>(random());
-    const QImage decoded = QImage::fromData(PngEncoder::encodeBgrx(bgrx.data(), width, height, stride));
+    const QImage decoded =
+        QImage::fromData(QByteArray::fromStdString(PngEncoder::encodeBgrx(bgrx.data(), width, height, stride)));
     ASSERT_EQ(decoded.size(), QSize(width, height));
     EXPECT_FALSE(decoded.hasAlphaChannel());
     for (int y = 0; y < height; ++y) {

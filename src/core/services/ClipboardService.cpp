@@ -67,7 +67,7 @@ QCoro::Task<> ClipboardService::copyImageToClipboard(QByteArray bytes) {
         png = bytes.toStdString();
     } else {
         const QImage rgb = decoded.convertToFormat(QImage::Format_RGB32);
-        png = PngEncoder::encodeBgrx(rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine()).toStdString();
+        png = PngEncoder::encodeBgrx(rgb.constBits(), rgb.width(), rgb.height(), rgb.bytesPerLine());
     }
     try {
         platform::setClipboardImage(makeDib, png);

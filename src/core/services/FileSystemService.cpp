@@ -1,5 +1,7 @@
 #include "core/services/FileSystemService.h"
 
+#include "core/services/FileNaming.h"
+
 #include "core/utils/Await.h"
 #include "core/utils/Failure.h"
 #include "platform/FileSystem.h"
@@ -51,48 +53,30 @@ QByteArray encodeJpeg(const QByteArray& bytes, int quality) {
     return jpeg;
 }
 
-QString fileNameWithoutExtension(const QString& path) {
-    QString name = path.section('/', -1).section('\\', -1);
-    const qsizetype dot = name.lastIndexOf('.');
-    return dot >= 0 ? name.left(dot) : name;
-}
-
-QString fileExtension(const QString& path) {
-    const qsizetype dot = path.lastIndexOf('.');
-    return dot >= 0 ? path.mid(dot) : QString();
-}
-
 }  // namespace
 
-QString FileSystemService::generateDefaultFileName() { return formatDefaultFileName(QDateTime::currentDateTime()); }
+QString FileSystemService::generateDefaultFileName() {
+    return QString::fromStdString(FileNaming::defaultFileNameNow());
+}
 
 QString FileSystemService::formatDefaultFileName(const QDateTime& t) {
-    const QDate d = t.date();
-    const QTime c = t.time();
-    return QStringLiteral("%1%2%3_%4%5%6")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(c.hour(), 2, 10, QLatin1Char('0'))
-        .arg(c.minute(), 2, 10, QLatin1Char('0'))
-        .arg(c.second(), 2, 10, QLatin1Char('0'));
+    std::tm local{};
+    local.tm_year = t.date().year() - 1900;
+    local.tm_mon = t.date().month() - 1;
+    local.tm_mday = t.date().day();
+    local.tm_hour = t.time().hour();
+    local.tm_min = t.time().minute();
+    local.tm_sec = t.time().second();
+    return QString::fromStdString(FileNaming::defaultFileName(local));
 }
 
 QString FileSystemService::sanitizeFileName(const QString& name) {
-    QString safe = name;
-    for (QChar c : QStringLiteral("<>:\"/\\|?*")) safe.replace(c, QLatin1Char('_'));
-    return safe;
+    return QString::fromStdString(FileNaming::sanitize(name.toStdString()));
 }
 
 QString FileSystemService::ensureUniqueFilename(const QString& path) {
-    if (!QFileInfo::exists(path)) return path;
-    const QString parent = QFileInfo(path).path();
-    const QString name = fileNameWithoutExtension(path);
-    const QString extension = fileExtension(path);
-    for (int n = 1;; ++n) {
-        const QString candidate = parent + QStringLiteral("/") + name + QStringLiteral(" _(%1)").arg(n) + extension;
-        if (!QFileInfo::exists(candidate)) return candidate;
-    }
+    return QString::fromStdString(FileNaming::uniquePath(
+        path.toStdString(), [](const std::string& p) { return QFileInfo::exists(QString::fromStdString(p)); }));
 }
 
 bool FileSystemService::isSupportedImageFile(const QString& path) {

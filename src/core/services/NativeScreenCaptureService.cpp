@@ -37,7 +37,7 @@ QCoro::Task<QByteArray> NativeScreenCaptureService::capturePngBytes(std::optiona
     if (rect) area = cropSafe(area.size(), rect->translated(-frame.left, -frame.top));
     // The crop is encoded straight from the grab: no copy of the pixels is made.
     const std::uint8_t* origin = frame.pixels + static_cast<size_t>(area.y()) * frame.stride + area.x() * 4;
-    co_return PngEncoder::encodeBgrx(origin, area.width(), area.height(), frame.stride);
+    co_return QByteArray::fromStdString(PngEncoder::encodeBgrx(origin, area.width(), area.height(), frame.stride));
 }
 
 }  // namespace zentrova

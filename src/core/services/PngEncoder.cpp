@@ -1,5 +1,7 @@
 #include "core/services/PngEncoder.h"
 
+#include "platform/LargeBuffer.h"
+
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
@@ -24,23 +26,23 @@ void putBigEndian32(std::uint8_t* out, std::uint32_t value) {
 // the deflate output area is megabytes that would be written twice.
 class RawBuffer {
 public:
-    std::uint8_t* data() { return _data.get(); }
+    std::uint8_t* data() { return _data.data(); }
     size_t size() const { return _size; }
     void clear() { _size = 0; }
     void resize(size_t size) {
         if (size > _capacity) {
             size_t capacity = std::max(size, _capacity * 2);
-            std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
-            if (_size) std::memcpy(grown.get(), _data.get(), _size);
+            auto grown = platform::LargeBuffer::allocate(capacity);
+            if (_size) std::memcpy(grown.data(), _data.data(), _size);
             _data = std::move(grown);
             _capacity = capacity;
         }
         _size = size;
     }
-    std::uint8_t& operator[](size_t i) { return _data[i]; }
+    std::uint8_t& operator[](size_t i) { return _data.data()[i]; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> _data;
+    platform::LargeBuffer _data;
     size_t _size = 0;
     size_t _capacity = 0;
 };
@@ -58,6 +60,7 @@ void appendChunk(RawBuffer& out, const char* type, const std::uint8_t* data, std
 struct Buffers {
     std::mutex mutex;
     std::vector<std::uint8_t> rows;
+    std::vector<std::uint8_t> difference;
     RawBuffer output;
     std::vector<std::uint8_t> levelBuffer;
 };
@@ -69,7 +72,7 @@ Buffers& buffers() {
 
 }  // namespace
 
-QByteArray PngEncoder::encodeBgrx(const std::uint8_t* pixels, int width, int height, int stride) {
+std::string PngEncoder::encodeBgrx(const std::uint8_t* pixels, int width, int height, int stride) {
     if (width < 1 || height < 1) throw std::invalid_argument("PNG vacio");
     Buffers& b = buffers();
     std::lock_guard lock(b.mutex);
@@ -77,7 +80,7 @@ QByteArray PngEncoder::encodeBgrx(const std::uint8_t* pixels, int width, int hei
     const size_t rowBytes = 1 + static_cast<size_t>(width) * 3;
     constexpr int kStripRows = 16;  // small strips stay in the cache between conversion and deflate
     b.rows.resize(rowBytes * kStripRows);
-    b.levelBuffer.resize(ISAL_DEF_LVL1_DEFAULT);
+    b.levelBuffer.resize(ISAL_DEF_LVL2_DEFAULT);
 
     auto& out = b.output;
     out.clear();
@@ -103,7 +106,7 @@ QByteArray PngEncoder::encodeBgrx(const std::uint8_t* pixels, int width, int hei
 
     isal_zstream stream;
     isal_deflate_init(&stream);
-    stream.level = 1;
+    stream.level = 2;
     stream.level_buf = b.levelBuffer.data();
     stream.level_buf_size = static_cast<std::uint32_t>(b.levelBuffer.size());
     stream.gzip_flag = IGZIP_ZLIB;
@@ -125,12 +128,23 @@ QByteArray PngEncoder::encodeBgrx(const std::uint8_t* pixels, int width, int hei
         } while (stream.avail_in > 0 || (last && stream.internal_state.state != ZSTATE_END));
     };
 
+    const size_t pixelBytes = static_cast<size_t>(width) * 4;
+    b.difference.resize(pixelBytes);
     for (int y0 = 0; y0 < height; y0 += kStripRows) {
         const int rows = std::min(kStripRows, height - y0);
         for (int r = 0; r < rows; ++r) {
-            const std::uint8_t* src = pixels + static_cast<size_t>(y0 + r) * stride;
+            const int y = y0 + r;
+            const std::uint8_t* src = pixels + static_cast<size_t>(y) * stride;
+            if (y > 0) {
+                // The "up" filter, taken in the grab's own layout: a plain byte-wise
+                // subtraction that the compiler turns into vector code.
+                const std::uint8_t* above = src - stride;
+                std::uint8_t* diff = b.difference.data();
+                for (size_t i = 0; i < pixelBytes; ++i) diff[i] = static_cast<std::uint8_t>(src[i] - above[i]);
+                src = diff;
+            }
             std::uint8_t* dst = &b.rows[static_cast<size_t>(r) * rowBytes];
-            *dst++ = 0;  // filter: none
+            *dst++ = y > 0 ? 2 : 0;  // filter: up, none for the first row
             for (int x = 0; x < width; ++x, src += 4, dst += 3) {
                 dst[0] = src[2];
                 dst[1] = src[1];
@@ -147,9 +161,7 @@ QByteArray PngEncoder::encodeBgrx(const std::uint8_t* pixels, int width, int hei
     putBigEndian32(&out[idatStart + 8 + produced],
                    crc32_gzip_refl(0, &out[idatStart + 4], static_cast<std::uint64_t>(4 + produced)));
     appendChunk(out, "IEND", nullptr, 0);
-    QByteArray png(static_cast<qsizetype>(out.size()), Qt::Uninitialized);
-    std::memcpy(png.data(), out.data(), out.size());
-    return png;
+    return std::string(reinterpret_cast<const char*>(out.data()), out.size());
 }
 
 }  // namespace zentrova

@@ -1,5 +1,6 @@
 // Xlib lives in this file only: its macros (Bool, Status, None) break Qt headers.
 #include "platform/PlatformError.h"
+#include "platform/LargeBuffer.h"
 #include "platform/ScreenGrabber.h"
 
 #include <X11/Xlib.h>
@@ -108,6 +109,7 @@ private:
         XSetErrorHandler(previous);
         // Marked for removal now: the segment goes away with the last detach, even on a crash.
         shmctl(_shm.shmid, IPC_RMID, nullptr);
+        prefault(_shm.shmaddr, static_cast<size_t>(_shmImage->bytes_per_line) * height);
         _attached = attached && !gXError;
         if (!_attached) {
             releaseShm();
