@@ -66,7 +66,7 @@ int runShotCommand(int argc, char** argv) {
 
     try {
         auto grabber = platform::ScreenGrabber::create();
-        const platform::GrabbedFrame frame = grabber->grab();
+        const platform::GrabbedFrame frame = grabber->geometry();
         // The same crop rules as the panel: rounded half away from zero, clamped, at least one pixel.
         int x = 0, y = 0, w = frame.width, h = frame.height;
         if (region) {
@@ -76,8 +76,13 @@ int runShotCommand(int argc, char** argv) {
             w = std::clamp(static_cast<int>(std::round(region->w)), 1, frame.width - x);
             h = std::clamp(static_cast<int>(std::round(region->h)), 1, frame.height - y);
         }
-        const std::string png = PngEncoder::encodeBgrx(
-            frame.pixels + static_cast<size_t>(y) * frame.stride + static_cast<size_t>(x) * 4, w, h, frame.stride);
+        // Each strip is encoded as soon as it is grabbed, from one small reused buffer.
+        PngEncoder encoder;
+        encoder.begin(w, h);
+        grabber->grabStrips(x, y, w, h, [&](const std::uint8_t* pixels, int rows, int stride) {
+            encoder.addRows(pixels, rows, stride);
+        });
+        const std::string png = encoder.finish();
 
         platform::createDirectories(folder);
         std::string trimmed = name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,8 +26,18 @@ public:
     static std::unique_ptr<ScreenGrabber> create(const char* display = nullptr);
     virtual ~ScreenGrabber() = default;
 
-    // Throws PlatformError whose text is the Spanish message of the failing step.
+    // Every call throws PlatformError whose text is the Spanish message of the failing step.
     virtual GrabbedFrame grab() = 0;
+
+    // The virtual desktop's corner and size, without grabbing it.
+    virtual GrabbedFrame geometry() = 0;
+
+    // Grabs the area (x, y, width, height relative to the desktop's corner, inside it) a
+    // strip of rows at a time, cursor drawn in, handing each strip to `sink` before the
+    // next is grabbed into the same small buffer. For a process that captures once: a
+    // desktop-sized buffer costs it more in first-touch page faults than the grab itself.
+    using StripSink = std::function<void(const std::uint8_t* pixels, int rows, int stride)>;
+    virtual void grabStrips(int x, int y, int width, int height, const StripSink& sink);
 };
 
 }  // namespace zentrova::platform

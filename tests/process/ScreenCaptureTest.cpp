@@ -106,6 +106,39 @@ TEST(ScreenCapture, ASecondDisplayToTheRightIsPartOfTheGrab) {
     EXPECT_EQ(right.pixel(0, 0), patternAt(0, 0, 99));
 }
 
+TEST(ScreenCapture, TheOneShotCommandWritesTheSameCaptureStripByStrip) {
+    ScopedXvfb server(320, 700);  // taller than one strip of the command's buffer
+    ASSERT_TRUE(server.ok());
+    X11Desktop desktop(server.display().toStdString());
+    desktop.paint(0, 0, 320, 700, pattern(320, 700));
+    desktop.warpPointer(40, 650);
+    const X11Desktop::Cursor cursor = desktop.cursor();
+    test::ScopedUserFolders folders;
+    const auto run = [&](const QStringList& args) {
+        QProcess shot;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", server.display());
+        shot.setProcessEnvironment(env);
+        shot.start(QStringLiteral(ZENTROVA_SHOT), args);
+        shot.waitForFinished(20000);
+        return std::make_pair(shot.exitCode(), QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed());
+    };
+    const auto [code, path] = run({folders.root() + "/qa"});
+    ASSERT_EQ(code, 0);
+    const QImage whole(path);
+    ASSERT_EQ(whole.size(), QSize(320, 700));
+    for (int y = 0; y < 700; ++y) {
+        for (int x = 0; x < 320; ++x) ASSERT_EQ(whole.pixel(x, y), expectedAt(x, y, cursor)) << x << "," << y;
+    }
+    const auto [regionCode, regionPath] = run({folders.root() + "/qa", "--region=10.5,600,30,40", "--name=a:b"});
+    ASSERT_EQ(regionCode, 0);
+    EXPECT_TRUE(regionPath.endsWith("/qa/a_b.png"));
+    const QImage region(regionPath);
+    ASSERT_EQ(region.size(), QSize(30, 40));
+    EXPECT_EQ(region.pixel(0, 0), expectedAt(11, 600, cursor));
+    EXPECT_EQ(run({folders.root() + "/qa", "--region=1,2"}).first, 1);
+}
+
 QByteArray readClipboard(const QString& display, const QString& target) {
     QProcess xclip;
     auto env = QProcessEnvironment::systemEnvironment();

@@ -61,6 +61,30 @@ TEST(PngEncoder, DecodesToExactlyTheGivenPixelsAndOpaque) {
     }
 }
 
+TEST(PngEncoder, StripsOfAnySizeGiveTheSameImage) {
+    const int width = 37, height = 29, stride = width * 4;
+    std::vector<std::uint8_t> bgrx(static_cast<size_t>(stride) * height);
+    std::mt19937 random(3);
+    for (auto& byte : bgrx) byte = static_cast<std::uint8_t>(random() % 7 * 40);
+    const QImage whole = QImage::fromData(QByteArray::fromStdString(PngEncoder::encodeBgrx(bgrx.data(), width, height, stride)));
+    ASSERT_FALSE(whole.isNull());
+    for (int strip : {1, 5, 16, 29}) {
+        PngEncoder encoder;
+        encoder.begin(width, height);
+        std::vector<std::uint8_t> reused(static_cast<size_t>(stride) * strip);  // as a grab reuses its buffer
+        for (int y = 0; y < height; y += strip) {
+            const int rows = std::min(strip, height - y);
+            std::memcpy(reused.data(), &bgrx[static_cast<size_t>(y) * stride], static_cast<size_t>(rows) * stride);
+            encoder.addRows(reused.data(), rows, stride);
+        }
+        // The compressed bytes depend on how the rows arrive; the pixels must not.
+        EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(encoder.finish())), whole) << "strips of " << strip;
+    }
+    PngEncoder unfinished;
+    unfinished.begin(width, height);
+    EXPECT_THROW(unfinished.finish(), std::logic_error);
+}
+
 TEST(ClipboardDib, ThreeByTwoIsSixtyFourBytesBottomRowFirstAlphaKept) {
     QImage image(3, 2, QImage::Format_ARGB32);
     image.setPixel(0, 0, qRgba(1, 2, 3, 4));

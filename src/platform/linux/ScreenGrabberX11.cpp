@@ -35,22 +35,53 @@ public:
         if (_display) XCloseDisplay(_display);
     }
 
-    GrabbedFrame grab() override {
+    GrabbedFrame geometry() override {
         connect();
         XWindowAttributes root{};
         if (!XGetWindowAttributes(_display, _root, &root) || root.width < 1 || root.height < 1) {
             throw PlatformError("No se pudo obtener tamano del escritorio virtual");
         }
-        XImage* image = grabRoot(root.width, root.height);
-        drawCursor(image);
         GrabbedFrame frame;
         frame.left = root.x;
         frame.top = root.y;
-        frame.width = image->width;
-        frame.height = image->height;
+        frame.width = root.width;
+        frame.height = root.height;
+        return frame;
+    }
+
+    GrabbedFrame grab() override {
+        GrabbedFrame frame = geometry();
+        XImage* image = grabRoot(frame.width, frame.height);
+        drawCursor(reinterpret_cast<std::uint8_t*>(image->data), image->width, image->height, image->bytes_per_line,
+                   0, 0);
         frame.stride = image->bytes_per_line;
         frame.pixels = reinterpret_cast<const std::uint8_t*>(image->data);
         return frame;
+    }
+
+    void grabStrips(int x, int y, int width, int height, const StripSink& sink) override {
+        connect();
+        // About 2 MB a strip: few round trips, and few pages to fault in.
+        const int stripRows = std::max(1, std::min(height, (2 << 20) / (width * 4)));
+        if (!_hasShm || !ensureShm(width, stripRows)) {
+            ScreenGrabber::grabStrips(x, y, width, height, sink);
+            return;
+        }
+        for (int done = 0; done < height; done += stripRows) {
+            const int rows = std::min(stripRows, height - done);
+            _shmImage->height = rows;  // the request asks for the image's size: the last strip is shorter
+            std::lock_guard lock(errorHandlerMutex());
+            gXError = false;
+            auto previous = XSetErrorHandler(noteXError);
+            const bool ok = XShmGetImage(_display, _root, _shmImage, x, y + done, AllPlanes);
+            XSync(_display, False);
+            XSetErrorHandler(previous);
+            _shmImage->height = stripRows;
+            if (!ok || gXError) throw PlatformError("BitBlt fallo al capturar pantalla");
+            auto* pixels = reinterpret_cast<std::uint8_t*>(_shmImage->data);
+            drawCursor(pixels, width, rows, _shmImage->bytes_per_line, x, y + done);
+            sink(pixels, rows, _shmImage->bytes_per_line);
+        }
     }
 
 private:
@@ -130,20 +161,21 @@ private:
     }
 
     // The cursor image goes with its top-left corner at the pointer position, as the
-    // Windows grab places it; its pixels are premultiplied ARGB.
-    void drawCursor(XImage* image) {
+    // Windows grab places it; its pixels are premultiplied ARGB. The pixels given cover
+    // the desktop area whose top-left corner is (areaX, areaY).
+    void drawCursor(std::uint8_t* pixels, int width, int height, int stride, int areaX, int areaY) {
         if (!_hasFixes) return;
         XFixesCursorImage* cursor = XFixesGetCursorImage(_display);
         if (!cursor) return;
-        const int originX = cursor->x;
-        const int originY = cursor->y;
+        const int originX = cursor->x - areaX;
+        const int originY = cursor->y - areaY;
         for (int cy = 0; cy < cursor->height; ++cy) {
             const int y = originY + cy;
-            if (y < 0 || y >= image->height) continue;
-            auto* row = reinterpret_cast<std::uint8_t*>(image->data) + static_cast<size_t>(y) * image->bytes_per_line;
+            if (y < 0 || y >= height) continue;
+            auto* row = pixels + static_cast<size_t>(y) * stride;
             for (int cx = 0; cx < cursor->width; ++cx) {
                 const int x = originX + cx;
-                if (x < 0 || x >= image->width) continue;
+                if (x < 0 || x >= width) continue;
                 // unsigned long is 8 bytes on x86_64 and its upper half is garbage.
                 const auto argb = static_cast<std::uint32_t>(cursor->pixels[cy * cursor->width + cx]);
                 const std::uint32_t alpha = argb >> 24;

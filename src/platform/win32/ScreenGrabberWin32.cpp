@@ -12,6 +12,16 @@ namespace {
 // memory bitmap, the cursor drawn on it, and the pixels read back top-down as 32 bits.
 class GdiScreenGrabber final : public ScreenGrabber {
 public:
+    GrabbedFrame geometry() override {
+        GrabbedFrame frame;
+        frame.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        frame.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        frame.width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        frame.height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        if (frame.width < 1 || frame.height < 1) throw PlatformError("No se pudo obtener tamano del escritorio virtual");
+        return frame;
+    }
+
     GrabbedFrame grab() override {
         const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
         const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
