@@ -137,8 +137,32 @@ void BM_ScrotProcess(benchmark::State& state) {
     wholeProcess(state, QStringLiteral("scrot"), [](const QString& file) { return QStringList{"-o", file}; });
 }
 
-// A program pasting a 3840x2160 capture that another process put on the clipboard.
-void BM_PasteOf4KCapture(benchmark::State& state) {
+// A capture of 3840x2160 put on the clipboard by the panel, pasted by another process:
+// a running program (request, answer, whole property read), and the xclip command
+// (which adds its own start-up).
+void BM_PasteOf4KCaptureIntoRunningProgram(benchmark::State& state) {
+    Desktop& desktop = desktopOf(3840, 2160);
+    test::ScopedUserFolders folders;
+    auto env = folders.environment();
+    env.insert("DISPLAY", desktop.server->display());
+    test::ChildProcess floating(QStringLiteral(ZENTROVA_PROBE), {"--capture", folders.root() + "/qa"}, env);
+    floating.waitForLineStartingWith("ready");
+    floating.write("capture\n");
+    if (!floating.waitForLineStartingWith("captured", 20000)) {
+        state.SkipWithError("no capture");
+        return;
+    }
+    test::X11Desktop program(desktop.server->display().toStdString());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        // The owner answers from its event loop, which runs in its own process.
+        bytes = program.paste("image/png").size();
+        if (bytes == 0) state.SkipWithError("nothing pasted");
+    }
+    state.counters["png_MB"] = bytes / 1e6;
+}
+
+void BM_PasteOf4KCaptureWithXclip(benchmark::State& state) {
     Desktop& desktop = desktopOf(3840, 2160);
     test::ScopedUserFolders folders;
     auto env = folders.environment();
@@ -169,4 +193,5 @@ void BM_PasteOf4KCapture(benchmark::State& state) {
 BENCHMARK(BM_CaptureToFile)->Args({1920, 1080})->Args({3840, 2160})->Args({7680, 2160})->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ZentrovaShotProcess)->Args({1920, 1080})->Args({3840, 2160})->Args({7680, 2160})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ScrotProcess)->Args({1920, 1080})->Args({3840, 2160})->Args({7680, 2160})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PasteOf4KCapture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PasteOf4KCaptureIntoRunningProgram)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PasteOf4KCaptureWithXclip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

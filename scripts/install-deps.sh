@@ -12,7 +12,7 @@ PACKAGES=(
   libisal-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run
-  ffmpeg fonts-dejavu-core qt6-qpa-plugins xdg-utils
+  ffmpeg fonts-dejavu-core qt6-qpa-plugins xdg-utils file
   # test: a real X server, a window manager, input synthesis, clipboard
   xvfb xauth xdotool wmctrl scrot x11-xserver-utils xclip openbox xcompmgr sqlite3 procps
   # Win32 backends: cross-compiler and Wine to run their tests

@@ -7,6 +7,7 @@
 //   select FOLDER     (--projects) the user picks a project folder
 //   capture [X Y W H] (--capture FOLDER) one capture through CaptureBloc into FOLDER
 //                     -> "captured PATH" or "capture-failed STATE"
+//   copy FILE         (--capture FOLDER) puts the image file on the clipboard -> "copied"
 // Every announced change prints "changed <ms since the epoch>"; with --projects every
 // published list prints "projects <ms since the epoch> NAME,NAME,...".
 #include "core/services/CaptureService.h"
@@ -82,6 +83,16 @@ void obey(StorageService& storage, const std::string& line) {
                                 numbers[3].toDouble());
             }
             captureBloc->add(CaptureRequested{project, region, std::nullopt, true, false});
+        } else if (verb == "copy" && captureBloc) {
+            [](QString path) -> QCoro::Task<> {
+                try {
+                    ClipboardService clipboard;
+                    co_await clipboard.copyImageFileToClipboard(path);
+                    say("copied");
+                } catch (const std::exception& e) {
+                    say(std::string("error ") + e.what());
+                }
+            }(QString::fromStdString(rest));
         } else if (verb == "quit") {
             QCoreApplication::quit();
         }

@@ -5,6 +5,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <cstring>
+#include <ctime>
 
 namespace zentrova::test {
 
@@ -15,6 +16,7 @@ Display* dpy(void* d) { return static_cast<Display*>(d); }
 X11Desktop::X11Desktop(const std::string& display) : _display(XOpenDisplay(display.c_str())) {}
 
 X11Desktop::~X11Desktop() {
+    if (_window) XDestroyWindow(dpy(_display), reinterpret_cast<Window>(_window));
     if (_display) XCloseDisplay(dpy(_display));
 }
 
@@ -52,6 +54,40 @@ void X11Desktop::hideCursor() {
     Display* d = dpy(_display);
     XFixesHideCursor(d, DefaultRootWindow(d));
     XSync(d, False);
+}
+
+std::string X11Desktop::paste(const std::string& target, int timeoutMs) {
+    Display* d = dpy(_display);
+    if (!_window) {
+        _window = reinterpret_cast<void*>(XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0));
+    }
+    const Window window = reinterpret_cast<Window>(_window);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Atom wanted = XInternAtom(d, target.c_str(), False);
+    const Atom property = XInternAtom(d, "ZENTROVA_PASTE", False);
+    XConvertSelection(d, clipboard, wanted, property, window, CurrentTime);
+    XFlush(d);
+    for (int waited = 0; waited < timeoutMs;) {
+        while (XPending(d)) {
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type != SelectionNotify) continue;
+            if (event.xselection.property == None) return {};
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, window, property, 0, 0x7FFFFFFF, True, AnyPropertyType, &type, &format, &items,
+                               &remaining, &data);
+            std::string bytes(reinterpret_cast<char*>(data), items * static_cast<unsigned long>(format / 8));
+            XFree(data);
+            return bytes;
+        }
+        struct timespec pause {0, 200000};
+        nanosleep(&pause, nullptr);
+        waited += 1;
+    }
+    return {};
 }
 
 X11Desktop::Cursor X11Desktop::cursor() {

@@ -27,8 +27,14 @@ public:
     };
     Cursor cursor();
 
+    // Pastes the clipboard as `target` (e.g. "image/png") the way a running program does:
+    // asks its owner, waits for the answer and reads the whole property. Empty when the
+    // owner does not answer within `timeoutMs` or offers no such form.
+    std::string paste(const std::string& target, int timeoutMs = 5000);
+
 private:
     void* _display = nullptr;
+    void* _window = nullptr;
 };
 
 }  // namespace zentrova::test
