@@ -137,21 +137,34 @@ void BM_ScrotProcess(benchmark::State& state) {
     wholeProcess(state, QStringLiteral("scrot"), [](const QString& file) { return QStringList{"-o", file}; });
 }
 
+// A panel process that has captured the 3840x2160 desktop (and so put it on the clipboard).
+struct CapturingPanel {
+    test::ScopedUserFolders folders;
+    QProcessEnvironment env;
+    std::unique_ptr<test::ChildProcess> process;
+    bool ready = false;
+
+    explicit CapturingPanel(const Desktop& desktop) : env(folders.environment()) {
+        env.insert("DISPLAY", desktop.server->display());
+        process = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_PROBE),
+                                                       QStringList{"--capture", folders.root() + "/qa"}, env);
+        process->waitForLineStartingWith("ready");
+        process->write("capture\n");
+        ready = process->waitForLineStartingWith("captured", 20000);
+    }
+};
+
 // A capture of 3840x2160 put on the clipboard by the panel, pasted by another process:
 // a running program (request, answer, whole property read), and the xclip command
 // (which adds its own start-up).
 void BM_PasteOf4KCaptureIntoRunningProgram(benchmark::State& state) {
     Desktop& desktop = desktopOf(3840, 2160);
-    test::ScopedUserFolders folders;
-    auto env = folders.environment();
-    env.insert("DISPLAY", desktop.server->display());
-    test::ChildProcess floating(QStringLiteral(ZENTROVA_PROBE), {"--capture", folders.root() + "/qa"}, env);
-    floating.waitForLineStartingWith("ready");
-    floating.write("capture\n");
-    if (!floating.waitForLineStartingWith("captured", 20000)) {
+    CapturingPanel panel(desktop);
+    if (!panel.ready) {
         state.SkipWithError("no capture");
         return;
     }
+    const QProcessEnvironment& env = panel.env;
     test::X11Desktop program(desktop.server->display().toStdString());
     size_t bytes = 0;
     for (auto _ : state) {
@@ -164,16 +177,12 @@ void BM_PasteOf4KCaptureIntoRunningProgram(benchmark::State& state) {
 
 void BM_PasteOf4KCaptureWithXclip(benchmark::State& state) {
     Desktop& desktop = desktopOf(3840, 2160);
-    test::ScopedUserFolders folders;
-    auto env = folders.environment();
-    env.insert("DISPLAY", desktop.server->display());
-    test::ChildProcess floating(QStringLiteral(ZENTROVA_PROBE), {"--capture", folders.root() + "/qa"}, env);
-    floating.waitForLineStartingWith("ready");
-    floating.write("capture\n");
-    if (!floating.waitForLineStartingWith("captured", 20000)) {
+    CapturingPanel panel(desktop);
+    if (!panel.ready) {
         state.SkipWithError("no capture");
         return;
     }
+    const QProcessEnvironment& env = panel.env;
     qint64 bytes = 0;
     for (auto _ : state) {
         QProcess xclip;
