@@ -164,7 +164,6 @@ void BM_PasteOf4KCaptureIntoRunningProgram(benchmark::State& state) {
         state.SkipWithError("no capture");
         return;
     }
-    const QProcessEnvironment& env = panel.env;
     test::X11Desktop program(desktop.server->display().toStdString());
     size_t bytes = 0;
     for (auto _ : state) {
