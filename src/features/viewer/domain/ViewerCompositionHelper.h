@@ -1,0 +1,83 @@
+#pragma once
+
+#include "features/viewer/domain/FrameState.h"
+
+#include <QPointF>
+#include <QRectF>
+
+#include <optional>
+#include <vector>
+
+namespace zentrova {
+
+// Display geometry of frames and annotations at a display zoom s (clamped into 0.1..10).
+// Top-level frames keep their stored top-left and grow about it; nested frames are laid
+// out inside their parent's displayed content viewport. Annotations stored in an image's
+// space follow that image. Pure functions over the document values.
+class ViewerCompositionHelper {
+public:
+    using Elements = std::vector<CanvasElement>;
+
+    static double clampZoom(double s);
+
+    static QRectF imageFrameRect(const ImageFrameComponent& image, const Elements* elements, double s);
+    static QRectF imageContentViewportRect(const ImageFrameComponent& image, const Elements* elements, double s);
+    static QRectF imageDrawRect(const ImageFrameComponent& image, const Elements* elements, double s);
+
+    static QPointF imageFramePointToCanvas(const ImageFrameComponent& image, QPointF q, const Elements* elements,
+                                           double s);
+    static QPointF canvasPointToImageFrame(const ImageFrameComponent& image, QPointF d, const Elements* elements,
+                                           double imageZoom = 1);
+    static QPointF imageContentPointToCanvas(const ImageFrameComponent& image, QPointF q, const Elements* elements,
+                                             double imageZoom = 1);
+    static QPointF canvasPointToImageContent(const ImageFrameComponent& image, QPointF d,
+                                             const Elements* elements = nullptr, double imageZoom = 1);
+
+    static QPointF logicalFrameTopLeftFromDisplayTopLeft(QPointF d, const Elements& elements,
+                                                         const std::optional<QString>& parentId, double s);
+    static QRectF logicalFrameRectFromDisplayRect(const QRectF& r, const Elements& elements,
+                                                  const std::optional<QString>& parentId, double s);
+
+    static const ImageFrameComponent* findImage(const Elements& elements, const QString& id);
+    static const ImageFrameComponent* findAttachedImage(const Elements& elements, const AnnotationElement& a);
+
+    // A copy in workspace space with display coordinates.
+    static AnnotationElement projectAnnotation(const Elements& elements, const AnnotationElement& a, double s);
+    // Display bounds for hit testing, selection and export.
+    static QRectF annotationBounds(const AnnotationElement& a, const Elements* elements = nullptr,
+                                   double imageZoom = 1);
+    static QRectF richTextPanelRect(const AnnotationElement& a, const Elements* elements, double s);
+    static QRectF elementBounds(const CanvasElement& element, const Elements& elements, double s);
+
+    static QRectF normalizedRect(QPointF a, QPointF b);
+
+    static constexpr double kDefaultPanelWidth = 360;
+    static constexpr double kDefaultPanelHeight = 220;
+
+private:
+    // The parent a frame is laid out in; none for a top-level frame and for a frame whose
+    // parent chain comes back to itself (a damaged document), which is laid out top-level.
+    static const ImageFrameComponent* layoutParent(const ImageFrameComponent& image, const Elements* elements);
+};
+
+// Keeping image frames inside their bounds (stored coordinates).
+class ImageFrameComponentService {
+public:
+    static constexpr double kMinimumFrameSide = 8;
+
+    // At least 8 by 8 and, shown at zoom s, no larger than the bounds. Bounds smaller than
+    // 8 x s give the size that fills them (the frame never leaves its bounds).
+    static QSizeF clampSizeToFrame(const QRectF& bounds, QSizeF size, double s);
+    static QPointF clampPositionToFrame(const QRectF& bounds, QPointF position, QSizeF size, double displayScale = 1);
+    static double clampPaddingToFrame(QSizeF frameSize, double padding);
+    static QSizeF fitImageInsideFrame(QSizeF imageSize, QSizeF frameSize, double fraction);
+
+    static ImageFrameComponent move(const ImageFrameComponent& image, const QRectF& bounds, QPointF position, double s);
+    static ImageFrameComponent resize(const ImageFrameComponent& image, const QRectF& bounds, QPointF position,
+                                      QSizeF size, double s);
+    static ImageFrameComponent moveContent(const ImageFrameComponent& image, QPointF offset);
+    static ImageFrameComponent constrainToCanvas(const ImageFrameComponent& image, const QRectF& bounds,
+                                                 double displayScale = 1);
+};
+
+}  // namespace zentrova
