@@ -12,6 +12,7 @@
 #include "features/projects/data/ProjectRepository.h"
 #include "features/projects/presentation/ProjectBloc.h"
 #include "features/settings/data/SettingsRepository.h"
+#include "features/viewer/data/ViewerDocumentPersistenceService.h"
 
 namespace zentrova {
 
@@ -39,6 +40,9 @@ void registerZentrovaServices(ServiceRegistry& registry) {
     registry.registerLazySingleton<ClipboardService>(
         [](ServiceRegistry&) { return std::make_shared<ClipboardService>(); });
     registry.registerLazySingleton<ShareService>([](ServiceRegistry&) { return std::make_shared<ShareService>(); });
+    registry.registerLazySingleton<ViewerDocumentPersistenceService>([](ServiceRegistry& r) {
+        return std::make_shared<ViewerDocumentPersistenceService>(r.get<FileSystemService>());
+    });
     registry.registerLazySingleton<IProjectRepository>([](ServiceRegistry& r) {
         return std::make_shared<ProjectRepository>(r.get<StorageService>(), r.get<FileSystemService>());
     });

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+
 namespace zentrova {
 
 AnnotationElement AnnotationElement::copyWith(const Changes& c) const {
@@ -44,6 +46,51 @@ QString AnnotationElement::emptyRichTextDelta() {
     nlohmann::ordered_json delta = nlohmann::ordered_json::array();
     delta.push_back({{"insert", "\n"}});
     return QString::fromStdString(delta.dump());
+}
+
+namespace {
+
+template <typename E, size_t N>
+std::optional<E> fromName(const QString& name, const std::array<E, N>& values) {
+    for (E value : values) {
+        if (enumName(value) == name) return value;
+    }
+    return std::nullopt;
+}
+
+constexpr std::array kTypes = {AnnotationType::arrow,        AnnotationType::rectangle, AnnotationType::circle,
+                               AnnotationType::highlighter,  AnnotationType::pencil,    AnnotationType::text,
+                               AnnotationType::richTextPanel, AnnotationType::commentBubble, AnnotationType::blur,
+                               AnnotationType::stepMarker,   AnnotationType::eraser,    AnnotationType::selection};
+constexpr std::array kSpaces = {AnnotationCoordinateSpace::workspace, AnnotationCoordinateSpace::imageFrame,
+                                AnnotationCoordinateSpace::imageContent};
+constexpr std::array kAlignments = {ViewerTextPanelAlignment::left, ViewerTextPanelAlignment::center,
+                                    ViewerTextPanelAlignment::right, ViewerTextPanelAlignment::justify};
+
+}  // namespace
+
+QString enumName(AnnotationType value) {
+    static const char* names[] = {"arrow", "rectangle", "circle", "highlighter", "pencil",     "text",
+                                  "richTextPanel", "commentBubble", "blur", "stepMarker", "eraser", "selection"};
+    return QString::fromLatin1(names[static_cast<int>(value)]);
+}
+
+QString enumName(AnnotationCoordinateSpace value) {
+    static const char* names[] = {"workspace", "imageFrame", "imageContent"};
+    return QString::fromLatin1(names[static_cast<int>(value)]);
+}
+
+QString enumName(ViewerTextPanelAlignment value) {
+    static const char* names[] = {"left", "center", "right", "justify"};
+    return QString::fromLatin1(names[static_cast<int>(value)]);
+}
+
+std::optional<AnnotationType> annotationTypeFromName(const QString& name) { return fromName(name, kTypes); }
+std::optional<AnnotationCoordinateSpace> coordinateSpaceFromName(const QString& name) {
+    return fromName(name, kSpaces);
+}
+std::optional<ViewerTextPanelAlignment> panelAlignmentFromName(const QString& name) {
+    return fromName(name, kAlignments);
 }
 
 }  // namespace zentrova

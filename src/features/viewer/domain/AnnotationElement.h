@@ -93,4 +93,12 @@ struct AnnotationElement {
     static QString emptyRichTextDelta();
 };
 
+// Value names as stored in documents ("stepMarker", "imageContent", "justify").
+QString enumName(AnnotationType value);
+QString enumName(AnnotationCoordinateSpace value);
+QString enumName(ViewerTextPanelAlignment value);
+std::optional<AnnotationType> annotationTypeFromName(const QString& name);
+std::optional<AnnotationCoordinateSpace> coordinateSpaceFromName(const QString& name);
+std::optional<ViewerTextPanelAlignment> panelAlignmentFromName(const QString& name);
+
 }  // namespace zentrova

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "features/viewer/domain/FrameState.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zentrova {
+
+class FileSystemService;
+
+struct ViewerDocumentLoadResult {
+    FramePtr frame;
+    bool recovered = false;  // the frame came from a recovery draft
+    double canvasZoom = 1.0;
+};
+
+struct ViewerDocumentSavePlan {
+    FramePtr frame;                       // the frame whose sidecar follows a single-image save
+    std::optional<QString> focusImageId;  // the only top-level image
+    bool isComposed = false;              // more than one top-level image
+    QString outputPathWithoutExtension;
+};
+
+// The editable document beside each image (the sidecar), the recovery drafts written while
+// editing, their format, reading with defaults and legacy migration, the default document
+// of an image, and where a final image goes. Documents are replaced atomically, so a
+// crash while saving leaves the previous document or the new one.
+class ViewerDocumentPersistenceService {
+public:
+    using Json = nlohmann::ordered_json;
+    static constexpr int kFormatVersion = 6;
+    static constexpr double kWorkspaceWidth = 1500;
+    static constexpr double kWorkspaceHeight = 900;
+    static constexpr std::uint32_t kDefaultBackground = 0xFF111111;
+
+    explicit ViewerDocumentPersistenceService(FileSystemService& files) : _files(files) {}
+
+    QCoro::Task<ViewerDocumentLoadResult> loadFrameResultForImage(ViewerImageFrameDefaults defaults, QString imagePath);
+    // Throws Failure when the image cannot be read or decoded.
+    QCoro::Task<FramePtr> buildDefaultFrame(QString imagePath, ViewerImageFrameDefaults defaults);
+    QCoro::Task<> saveEditableFrame(FramePtr frame, QString imagePath, double zoom);
+    QCoro::Task<> saveRecoveryDraft(FramePtr frame, QString imagePath, double zoom);
+    QCoro::Task<> clearRecoveryDraft(QString imagePath);
+    QCoro::Task<ViewerDocumentSavePlan> prepareSavePlan(QString imagePath, FramePtr frame);
+
+    static QString sidecarPathForImage(const QString& imagePath);
+    static QString recoveryDraftPathForImage(const QString& imagePath);
+    static QString editableAssetPathForImage(const QString& imagePath, const QString& imageId);
+    static QString legacySidecarPathForImage(const QString& imagePath);
+    static QString stripFileExtension(const QString& path);
+    static QString composedOutputNoExt(const QString& path);
+
+    // The document object (exposed for tests of the format).
+    static Json documentJson(const char* kind, const FrameState& frame, const QString& imagePath, double zoom,
+                             const QDateTime& savedAtUtc);
+    // Throws on a value of the wrong type; nothing when the document holds no usable element.
+    std::optional<FramePtr> parseFrameFromJson(const Json& json, const ViewerImageFrameDefaults& defaults,
+                                               const QString& imagePath);
+    static FramePtr migrateLegacyAnnotationSpaces(const FramePtr& frame, int version);
+
+private:
+    void _writeFrameDocument(const char* kind, const QString& filePath, const FrameState& frame,
+                             const QString& imagePath, double zoom);
+    QString _resolveSidecarFile(const QString& imagePath);
+    std::optional<FramePtr> _tryLoadFrameFromFile(const QString& file, const ViewerImageFrameDefaults& defaults,
+                                                  const QString& imagePath);
+    static std::optional<double> _readCanvasZoomFromFile(const QString& file);
+    static SharedImage _loadImage(const QString& path);
+    FramePtr _defaultFrame(const QString& imagePath, const ViewerImageFrameDefaults& defaults);
+    FramePtr _buildEditableFrameForSingleOutput(const QString& imagePath, const FramePtr& frame);
+    static void _ensureEditableSourceCopy(const QString& imagePath, const QString& assetPath);
+
+    FileSystemService& _files;
+};
+
+}  // namespace zentrova
