@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace zentrova {
 namespace {
 
@@ -103,6 +105,152 @@ TEST_F(DocumentPersistenceTest, ASavedDocumentComesBackWithItsFormat) {
     const auto& back = std::get<AnnotationElement>(loaded.frame->elements()[1]);
     EXPECT_EQ(back, step);
     EXPECT_EQ(std::get<ImageFrameComponent>(loaded.frame->elements()[0]).transform, base.transform);
+}
+
+// Every stored kind of mark, each field away from its default, in the space the loader expects.
+std::vector<CanvasElement> everyKind(const ImageFrameComponent& base) {
+    std::vector<CanvasElement> elements{base};
+    ImageFrameComponent nested = base;
+    nested.id = "nested";
+    nested.parentImageId = base.id;
+    nested.isLockedBase = false;
+    nested.zIndex = 1;
+    nested.position = nested.transform.position = {600, 350};
+    nested.transform.size = {120, 90};
+    nested.transform.contentOffset = {-12.5, -3};
+    nested.style = {0xFF010203, 0.25, 0xFF040506, 7.5, 11};
+    elements.push_back(nested);
+    const AnnotationType kinds[] = {AnnotationType::arrow,       AnnotationType::rectangle, AnnotationType::circle,
+                                    AnnotationType::highlighter, AnnotationType::pencil,    AnnotationType::text,
+                                    AnnotationType::richTextPanel, AnnotationType::commentBubble, AnnotationType::blur,
+                                    AnnotationType::stepMarker};
+    int z = 2;
+    for (AnnotationType kind : kinds) {
+        AnnotationElement a;
+        a.id = QStringLiteral("mark-%1").arg(z);
+        a.type = kind;
+        a.zIndex = z++;
+        a.position = {1.25 * z, 2.5 * z};
+        a.endPosition = QPointF(30.5 + z, 40.75 + z);
+        a.points = {a.position, QPointF(7, 8), QPointF(-1.5, 9)};
+        a.color = 0x80FF00AA;
+        a.strokeWidth = 9.5;
+        a.text = QStringLiteral("Paso %1: ñandú \"ok\"").arg(z);
+        a.richTextDelta = QStringLiteral(R"([{"insert":"Hola\n","attributes":{"bold":true}}])");
+        a.textSize = 31;
+        a.opacity = 0.4;
+        a.fontFamily = "DejaVu Sans";
+        a.isBold = a.isItalic = a.hasShadow = true;
+        a.backgroundColor = 0x11223344;
+        a.panelBorderColor = 0x55667788;
+        a.panelBorderWidth = 3.5;
+        a.panelAlignment = ViewerTextPanelAlignment::center;
+        a.attachedImageId = z % 2 ? std::optional<QString>(base.id) : std::nullopt;
+        a.coordinateSpace = !a.attachedImageId ? AnnotationCoordinateSpace::workspace
+                            : kind == AnnotationType::richTextPanel ? AnnotationCoordinateSpace::imageFrame
+                                                                    : AnnotationCoordinateSpace::imageContent;
+        elements.push_back(a);
+    }
+    return elements;
+}
+
+TEST_F(DocumentPersistenceTest, EveryKindAndFieldSurvivesARoundTrip) {
+    auto base = std::get<ImageFrameComponent>(load().frame->elements()[0]);
+    base.transform.contentOffset = {0, 0};
+    base.style = {0xFFABCDEF, 0.5, 0xFF000001, 2.5, 6};
+    const FramePtr frame = FrameState::create({1600, 1000}, everyKind(base), 0xFF222222);
+    test::await(service.saveRecoveryDraft(frame, shot, 0.75));
+    const auto loaded = load();
+    EXPECT_TRUE(loaded.recovered);
+    EXPECT_EQ(loaded.canvasZoom, 0.75);
+    EXPECT_EQ(loaded.frame->canvasSize(), QSizeF(1600, 1000));
+    EXPECT_EQ(loaded.frame->backgroundColor(), 0xFF222222u);
+    ASSERT_EQ(loaded.frame->elements().size(), frame->elements().size());
+    for (size_t i = 0; i < frame->elements().size(); ++i) {
+        CanvasElement back = loaded.frame->elements()[i];
+        if (auto* image = std::get_if<ImageFrameComponent>(&back)) {
+            EXPECT_EQ(image->image->size(), QSize(400, 300));
+            image->image = std::get<ImageFrameComponent>(frame->elements()[i]).image;  // bitmaps compare by identity
+        }
+        EXPECT_TRUE(back == frame->elements()[i]) << "element " << i;
+    }
+}
+
+TEST_F(DocumentPersistenceTest, ElementKeysAreWrittenInTheirOrder) {
+    auto base = std::get<ImageFrameComponent>(load().frame->elements()[0]);
+    const Json json = Service::documentJson("viewer_editable_document",
+                                            *FrameState::create({1500, 900}, everyKind(base), 0), shot, 1,
+                                            QDateTime::currentDateTimeUtc());
+    const auto keysOf = [](const Json& o) {
+        QStringList keys;
+        for (auto it = o.begin(); it != o.end(); ++it) keys << QString::fromStdString(it.key());
+        return keys.join(',');
+    };
+    EXPECT_EQ(keysOf(json["elements"][0]),
+              "kind,id,path,x,y,width,height,contentWidth,contentHeight,contentOffsetX,contentOffsetY,parentImageId,"
+              "frameBackgroundColor,frameBackgroundOpacity,frameBorderColor,frameBorderWidth,framePadding,zIndex,"
+              "isLockedBase");
+    EXPECT_EQ(keysOf(json["elements"][2]),
+              "kind,id,type,color,strokeWidth,textSize,opacity,text,richTextDelta,fontFamily,isBold,isItalic,hasShadow,"
+              "backgroundColor,panelBorderColor,panelBorderWidth,panelAlignment,attachedImageId,coordinateSpace,x,y,"
+              "endX,endY,points,zIndex");
+}
+
+TEST_F(DocumentPersistenceTest, AnImageWhoseFileIsGoneIsDroppedAndItsMarksStay) {
+    Json gone = imageEntry("gone", 10, 10);
+    gone["path"] = (dir() + "/deleted.png").toStdString();
+    Json mark = {{"kind", "annotation"}, {"id", "m"}, {"type", "arrow"}, {"attachedImageId", "gone"},
+                 {"coordinateSpace", "imageContent"}, {"x", 3}, {"y", 4}};
+    writeJson(Service::sidecarPathForImage(shot), {{"elements", {imageEntry("base", 0, 0), gone, mark}}});
+    const auto frame = load().frame;
+    ASSERT_EQ(frame->elements().size(), 2u);
+    EXPECT_EQ(elementId(frame->elements()[1]), "m");
+    const auto shown = ViewerCompositionHelper::projectAnnotation(frame->elements(),
+                                                                   std::get<AnnotationElement>(frame->elements()[1]), 1);
+    EXPECT_EQ(shown.position, QPointF(3, 4));  // taken as workspace points
+}
+
+// Mutated and hostile documents: the loader must never crash or hang, and always gives a frame.
+TEST_F(DocumentPersistenceTest, MutatedAndHostileDocumentsNeverBreakTheLoader) {
+    auto base = std::get<ImageFrameComponent>(load().frame->elements()[0]);
+    const std::string valid = Service::documentJson("viewer_editable_document",
+                                                    *FrameState::create({1500, 900}, everyKind(base), 0), shot, 1,
+                                                    QDateTime::currentDateTimeUtc())
+                                  .dump();
+    std::vector<std::string> documents = {
+        std::string(20000, '[') + std::string(20000, ']'),
+        R"({"canvasSize":{"width":1e308,"height":-1e308},"elements":[{"kind":"image","id":"i","path":")" +
+            shot.toStdString() + R"(","width":1e308,"contentWidth":-1e308,"zIndex":9223372036854775807}]})",
+        R"({"elements":[{"kind":"annotation","id":"a","points":[{"x":1e308}],"x":-1e308,"textSize":1e308}]})",
+    };
+    std::mt19937 random(5);
+    const std::string alphabet = "{}[]\":,0123456789.-eEtrufalsn ";
+    for (int i = 0; i < 150; ++i) {
+        std::string mutated = valid;
+        for (int m = 0; m < 1 + static_cast<int>(random() % 8); ++m) {
+            const size_t at = random() % mutated.size();
+            switch (random() % 3) {
+            case 0: mutated[at] = alphabet[random() % alphabet.size()]; break;
+            case 1: mutated.erase(at, 1 + random() % 20); break;
+            default: mutated.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+            }
+        }
+        documents.push_back(mutated);
+    }
+    std::string bytes(4096, '\0');
+    for (auto& b : bytes) b = static_cast<char>(random());
+    documents.push_back(bytes);
+    for (const auto& document : documents) {
+        QFile f(Service::sidecarPathForImage(shot));
+        QDir().mkpath(QFileInfo(f).absolutePath());
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray::fromStdString(document));
+        f.close();
+        const auto result = load();
+        ASSERT_TRUE(result.frame);
+        ASSERT_FALSE(result.frame->elements().empty());
+        ViewerCompositionHelper::elementBounds(result.frame->elements().back(), result.frame->elements(), 1);
+    }
 }
 
 TEST_F(DocumentPersistenceTest, ADraftAsNewAsTheSidecarWins) {
