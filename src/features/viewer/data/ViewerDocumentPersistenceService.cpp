@@ -19,50 +19,53 @@ namespace zentrova {
 namespace {
 
 using Json = ViewerDocumentPersistenceService::Json;
+// Documents are read into plain (unordered) JSON: order does not matter when reading, and
+// ordered objects are much slower to build.
+using ReadJson = ViewerDocumentPersistenceService::ReadJson;
 
 // A value of the wrong JSON type: the whole document is unusable.
 struct WrongType : std::runtime_error {
     explicit WrongType(const char* key) : std::runtime_error(std::string("tipo invalido en ") + key) {}
 };
 
-const Json* present(const Json& object, const char* key) {
+const ReadJson* present(const ReadJson& object, const char* key) {
     auto it = object.find(key);
     return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
-double number(const Json& o, const char* key, double fallback) {
-    const Json* v = present(o, key);
+double number(const ReadJson& o, const char* key, double fallback) {
+    const ReadJson* v = present(o, key);
     if (!v) return fallback;
     if (!v->is_number()) throw WrongType(key);
     return v->get<double>();
 }
 
-std::int64_t integer(const Json& o, const char* key, std::int64_t fallback) {
-    const Json* v = present(o, key);
+std::int64_t integer(const ReadJson& o, const char* key, std::int64_t fallback) {
+    const ReadJson* v = present(o, key);
     if (!v) return fallback;
     if (!v->is_number_integer()) throw WrongType(key);
     return v->get<std::int64_t>();
 }
 
-std::uint32_t colour(const Json& o, const char* key, std::uint32_t fallback) {
+std::uint32_t colour(const ReadJson& o, const char* key, std::uint32_t fallback) {
     return static_cast<std::uint32_t>(integer(o, key, fallback) & 0xFFFFFFFFLL);
 }
 
-QString text(const Json& o, const char* key, const QString& fallback = {}) {
-    const Json* v = present(o, key);
+QString text(const ReadJson& o, const char* key, const QString& fallback = {}) {
+    const ReadJson* v = present(o, key);
     if (!v) return fallback;
     if (!v->is_string()) throw WrongType(key);
     return QString::fromStdString(v->get<std::string>());
 }
 
-bool flag(const Json& o, const char* key, bool fallback) {
-    const Json* v = present(o, key);
+bool flag(const ReadJson& o, const char* key, bool fallback) {
+    const ReadJson* v = present(o, key);
     if (!v) return fallback;
     if (!v->is_boolean()) throw WrongType(key);
     return v->get<bool>();
 }
 
-std::optional<QString> optionalId(const Json& o, const char* key) {
+std::optional<QString> optionalId(const ReadJson& o, const char* key) {
     const QString id = text(o, key).trimmed();
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
@@ -85,8 +88,16 @@ QString join(std::initializer_list<QString> parts) {
 
 QString comparablePath(const QString& path) { return path.trimmed().replace('\\', '/').toLower(); }
 
-Json imageJson(const ImageFrameComponent& i) {
+// An object with room for its keys: ordered objects are vectors whose pairs (const keys)
+// are copied, not moved, each time they grow.
+Json objectWithRoom(size_t keys) {
     Json o = Json::object();
+    o.get_ref<Json::object_t&>().reserve(keys);
+    return o;
+}
+
+Json imageJson(const ImageFrameComponent& i) {
+    Json o = objectWithRoom(19);
     o["kind"] = "image";
     o["id"] = i.id.toStdString();
     o["path"] = i.path.toStdString();
@@ -110,7 +121,7 @@ Json imageJson(const ImageFrameComponent& i) {
 }
 
 Json annotationJson(const AnnotationElement& a) {
-    Json o = Json::object();
+    Json o = objectWithRoom(25);
     o["kind"] = "annotation";
     o["id"] = a.id.toStdString();
     o["type"] = enumName(a.type).toStdString();
@@ -135,8 +146,14 @@ Json annotationJson(const AnnotationElement& a) {
     o["endX"] = a.endPosition ? Json(static_cast<double>(a.endPosition->x())) : Json();
     o["endY"] = a.endPosition ? Json(static_cast<double>(a.endPosition->y())) : Json();
     Json points = Json::array();
-    for (const QPointF& p : a.points) points.push_back({{"x", static_cast<double>(p.x())}, {"y", static_cast<double>(p.y())}});
-    o["points"] = points;
+    points.get_ref<Json::array_t&>().reserve(a.points.size());
+    for (const QPointF& p : a.points) {
+        Json point = objectWithRoom(2);
+        point["x"] = static_cast<double>(p.x());
+        point["y"] = static_cast<double>(p.y());
+        points.push_back(std::move(point));
+    }
+    o["points"] = std::move(points);
     o["zIndex"] = a.zIndex;
     return o;
 }
@@ -176,7 +193,7 @@ QString ViewerDocumentPersistenceService::composedOutputNoExt(const QString& pat
 
 Json ViewerDocumentPersistenceService::documentJson(const char* kind, const FrameState& frame, const QString& imagePath,
                                                     double zoom, const QDateTime& savedAtUtc) {
-    Json o = Json::object();
+    Json o = objectWithRoom(8);
     o["version"] = kFormatVersion;
     o["documentKind"] = kind;
     o["sourceImagePath"] = imagePath.toStdString();
@@ -186,11 +203,12 @@ Json ViewerDocumentPersistenceService::documentJson(const char* kind, const Fram
                        {"height", static_cast<double>(frame.canvasSize().height())}};
     o["backgroundColor"] = frame.backgroundColor();
     Json elements = Json::array();
+    elements.get_ref<Json::array_t&>().reserve(frame.elements().size());
     for (const auto& element : frame.elements()) {
         if (const auto* image = std::get_if<ImageFrameComponent>(&element)) elements.push_back(imageJson(*image));
         if (const auto* annotation = std::get_if<AnnotationElement>(&element)) elements.push_back(annotationJson(*annotation));
     }
-    o["elements"] = elements;
+    o["elements"] = std::move(elements);
     return o;
 }
 
@@ -240,11 +258,7 @@ SharedImage ViewerDocumentPersistenceService::_loadImage(const QString& path) {
     return image;
 }
 
-std::optional<double> ViewerDocumentPersistenceService::_readCanvasZoomFromFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const auto json = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+std::optional<double> ViewerDocumentPersistenceService::_readCanvasZoom(const ReadJson& json) {
     auto it = json.find("canvasZoom");
     if (it == json.end() || !it->is_number()) return std::nullopt;
     const double zoom = it->get<double>();
@@ -252,36 +266,37 @@ std::optional<double> ViewerDocumentPersistenceService::_readCanvasZoomFromFile(
     return zoom;
 }
 
-std::optional<FramePtr> ViewerDocumentPersistenceService::_tryLoadFrameFromFile(const QString& path,
-                                                                                const ViewerImageFrameDefaults& defaults,
-                                                                                const QString& imagePath) {
+std::optional<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::_tryLoadFrameFromFile(
+    const QString& path, const ViewerImageFrameDefaults& defaults, const QString& imagePath) {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
     try {
-        const auto json = Json::parse(file.readAll().toStdString(), nullptr, false);
+        const QByteArray bytes = file.readAll();
+        const auto json = ReadJson::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
         if (json.is_discarded() || !json.is_object()) return std::nullopt;
         auto frame = parseFrameFromJson(json, defaults, imagePath);
         if (!frame || (*frame)->elements().empty()) return std::nullopt;
-        return frame;
+        // The zoom comes from the same reading of the file.
+        return ViewerDocumentLoadResult{*frame, false, _readCanvasZoom(json).value_or(1.0)};
     } catch (const std::exception&) {
         return std::nullopt;  // unreadable, wrongly typed or naming an undecodable image
     }
 }
 
-std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(const Json& json,
+std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(const ReadJson& json,
                                                                              const ViewerImageFrameDefaults& defaults,
                                                                              const QString& imagePath) {
     const int version = static_cast<int>(number(json, "version", 1));
     QSizeF canvas(kWorkspaceWidth, kWorkspaceHeight);
-    if (const Json* size = present(json, "canvasSize"); size && size->is_object()) {
+    if (const ReadJson* size = present(json, "canvasSize"); size && size->is_object()) {
         canvas = QSizeF(number(*size, "width", kWorkspaceWidth), number(*size, "height", kWorkspaceHeight));
     }
     const std::uint32_t background = colour(json, "backgroundColor", kDefaultBackground);
-    const Json* list = present(json, "elements");
+    const ReadJson* list = present(json, "elements");
     if (!list || !list->is_array()) return _defaultFrame(imagePath, defaults);
 
     std::vector<CanvasElement> elements;
-    for (const Json& entry : *list) {
+    for (const ReadJson& entry : *list) {
         if (!entry.is_object()) continue;
         const QString kind = text(entry, "kind").trimmed().toLower();
         const QString id = text(entry, "id").trimmed();
@@ -317,8 +332,8 @@ std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(con
             a.zIndex = z;
             a.position = at;
             a.type = annotationTypeFromName(text(entry, "type").trimmed()).value_or(AnnotationType::rectangle);
-            if (const Json* points = present(entry, "points"); points && points->is_array()) {
-                for (const Json& p : *points) {
+            if (const ReadJson* points = present(entry, "points"); points && points->is_array()) {
+                for (const ReadJson& p : *points) {
                     if (p.is_object()) a.points.emplace_back(number(p, "x", 0), number(p, "y", 0));
                 }
             }
@@ -429,11 +444,11 @@ QCoro::Task<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::loadFram
     const auto fromDraft = _tryLoadFrameFromFile(draft, defaults, imagePath);
     const QFileInfo sidecarInfo(sidecar), draftInfo(draft);
     if (fromDraft && (!fromSidecar || !sidecarInfo.exists() || !(draftInfo.lastModified() < sidecarInfo.lastModified()))) {
-        co_return ViewerDocumentLoadResult{*fromDraft, true, _readCanvasZoomFromFile(draft).value_or(1.0)};
+        ViewerDocumentLoadResult result = *fromDraft;
+        result.recovered = true;
+        co_return result;
     }
-    if (fromSidecar) {
-        co_return ViewerDocumentLoadResult{*fromSidecar, false, _readCanvasZoomFromFile(sidecar).value_or(1.0)};
-    }
+    if (fromSidecar) co_return *fromSidecar;
     co_return ViewerDocumentLoadResult{_defaultFrame(imagePath, defaults), false, 1.0};
 }
 

@@ -33,7 +33,8 @@ struct ViewerDocumentSavePlan {
 // crash while saving leaves the previous document or the new one.
 class ViewerDocumentPersistenceService {
 public:
-    using Json = nlohmann::ordered_json;
+    using Json = nlohmann::ordered_json;  // written: key order is part of the format
+    using ReadJson = nlohmann::json;
     static constexpr int kFormatVersion = 6;
     static constexpr double kWorkspaceWidth = 1500;
     static constexpr double kWorkspaceHeight = 900;
@@ -60,7 +61,7 @@ public:
     static Json documentJson(const char* kind, const FrameState& frame, const QString& imagePath, double zoom,
                              const QDateTime& savedAtUtc);
     // Throws on a value of the wrong type; nothing when the document holds no usable element.
-    std::optional<FramePtr> parseFrameFromJson(const Json& json, const ViewerImageFrameDefaults& defaults,
+    std::optional<FramePtr> parseFrameFromJson(const ReadJson& json, const ViewerImageFrameDefaults& defaults,
                                                const QString& imagePath);
     static FramePtr migrateLegacyAnnotationSpaces(const FramePtr& frame, int version);
 
@@ -68,9 +69,11 @@ private:
     void _writeFrameDocument(const char* kind, const QString& filePath, const FrameState& frame,
                              const QString& imagePath, double zoom);
     QString _resolveSidecarFile(const QString& imagePath);
-    std::optional<FramePtr> _tryLoadFrameFromFile(const QString& file, const ViewerImageFrameDefaults& defaults,
-                                                  const QString& imagePath);
-    static std::optional<double> _readCanvasZoomFromFile(const QString& file);
+    // The frame and the zoom stored in a document file; nothing when it is missing or unusable.
+    std::optional<ViewerDocumentLoadResult> _tryLoadFrameFromFile(const QString& file,
+                                                                  const ViewerImageFrameDefaults& defaults,
+                                                                  const QString& imagePath);
+    static std::optional<double> _readCanvasZoom(const ReadJson& json);
     static SharedImage _loadImage(const QString& path);
     FramePtr _defaultFrame(const QString& imagePath, const ViewerImageFrameDefaults& defaults);
     FramePtr _buildEditableFrameForSingleOutput(const QString& imagePath, const FramePtr& frame);
