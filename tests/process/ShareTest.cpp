@@ -1,7 +1,6 @@
 #include "core/services/ShareService.h"
 #include "support/TestEnvironment.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -38,10 +37,7 @@ TEST(ShareService, HandsThePngToTheDesktopsDefaultHandler) {
 
     QImage image(8, 4, QImage::Format_RGB32);
     image.fill(Qt::magenta);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = test::encodeImage(image);
     ShareService share;
     test::await(share.shareImageBytes(png));
     ASSERT_TRUE(test::waitUntil([&] { return QFile(opened).size() > 0; }, 10000));

@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +49,14 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
         pump(5);
     }
     return true;
+}
+
+QByteArray encodeImage(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 
 void pump(int ms) {

@@ -3,6 +3,7 @@
 #include "support/Await.h"
 #include "support/QtPrinters.h"
 
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -36,5 +37,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // Runs the event loop for `ms` milliseconds.
 void pump(int ms);
+
+// The image encoded as a file of the given format ("PNG", "JPG").
+QByteArray encodeImage(const QImage& image, const char* format = "PNG");
 
 }  // namespace zentrova::test

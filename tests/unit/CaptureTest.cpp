@@ -131,12 +131,7 @@ TEST(ClipboardService, EmptyBytesDoNothingAndGarbageFails) {
 TEST(ShareService, PngBytesAreLabelledPng) {
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::red);
-    QByteArray png, jpeg;
-    QBuffer a(&png), b(&jpeg);
-    a.open(QIODevice::WriteOnly);
-    b.open(QIODevice::WriteOnly);
-    image.save(&a, "PNG");
-    image.save(&b, "JPG");
+    const QByteArray png = test::encodeImage(image), jpeg = test::encodeImage(image, "JPG");
     EXPECT_EQ(ShareService::itemFor(png).mimeType, "image/png");
     EXPECT_EQ(ShareService::itemFor(jpeg).mimeType, "image/jpeg");
 }
@@ -221,11 +216,7 @@ public:
         if (fail) throw Failure("BitBlt fallo al capturar pantalla");
         QImage image(4, 3, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        co_return png;
+        co_return test::encodeImage(image);
     }
 };
 

@@ -21,11 +21,7 @@ namespace {
 QByteArray pngBytes(QColor color = Qt::red, QSize size = {40, 30}) {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test::encodeImage(image);
 }
 
 QByteArray readAll(const QString& path) {
