@@ -37,6 +37,7 @@ public:
     }
 
     std::vector<CounterState> published;
+    static inline int resumedWithoutMachine = 0;
 
 private:
     void dispatch(const CounterAddedSlowly& e) { spawn(_onAddedSlowly(e), "CounterAddedSlowly"); }
@@ -45,7 +46,10 @@ private:
     QCoro::Task<> _onAddedSlowly(CounterAddedSlowly e) {
         QPointer<CounterBloc> self(this);
         co_await async::delay(e.waitMs);
-        if (!self) co_return;
+        if (!self) {
+            ++resumedWithoutMachine;
+            co_return;
+        }
         // Read the state again: other handlers ran during the wait.
         emitState({state().value + e.amount, state().note});
     }
@@ -85,10 +89,11 @@ TEST(Bloc, AnEqualStateIsNotPublished) {
 
 TEST(Bloc, AHandlerWaitingWhileItsMachineIsDestroyedEndsQuietly) {
     auto* bloc = new CounterBloc();
+    const int before = CounterBloc::resumedWithoutMachine;
     bloc->add(CounterAddedSlowly{5, 20});
     delete bloc;
-    test::pump(50);  // the handler resumes, sees the machine gone, and stops
-    SUCCEED();
+    // The handler resumes, sees the machine gone, and stops without touching it.
+    ASSERT_TRUE(test::waitUntil([&] { return CounterBloc::resumedWithoutMachine == before + 1; }, 2000));
 }
 
 TEST(Await, ResumesOnceForTheFirstSignalTimeoutOrDestruction) {

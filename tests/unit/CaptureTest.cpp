@@ -12,7 +12,6 @@
 #include "features/capture/presentation/CaptureBloc.h"
 #include "support/TestEnvironment.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>

@@ -3,7 +3,6 @@
 #include "platform/FileSystem.h"
 #include "support/TestEnvironment.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
