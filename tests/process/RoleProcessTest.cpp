@@ -54,11 +54,17 @@ protected:
     }
 
     // Visible top-level windows with this exact title, as the X server sees them.
-    int visibleWindows(const QString& title) {
+    static int visibleWindows(const QString& title) {
         QProcess search;
         search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"});
         search.waitForFinished(5000);
         return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+    }
+
+    // The window manager maps a new window a moment after the process has shown it, longer
+    // under load: wait for exactly one such window to be on the screen.
+    static bool exactlyOneWindowShown(const QString& title) {
+        return test::waitUntil([&] { return visibleWindows(title) == 1; }, 5000);
     }
 
     test::ScopedUserFolders folders;
@@ -74,7 +80,7 @@ TEST_F(RoleProcessTest, ASecondViewerHandsItsImageToTheFirstAndShowsNothing) {
     ASSERT_TRUE(test::waitUntil([&] { return eventsOf(first->pid()).contains("image-path /shots/second one.png"); }));
     const QStringList firstEvents = eventsOf(first->pid());
     EXPECT_GT(firstEvents.lastIndexOf("window-focused"), firstEvents.indexOf("started viewer"));
-    EXPECT_EQ(visibleWindows("Zentrova - Visor"), 1);
+    EXPECT_TRUE(exactlyOneWindowShown("Zentrova - Visor"));
 }
 
 TEST_F(RoleProcessTest, ABlankViewerPathOnlyBringsTheViewerForward) {
@@ -95,7 +101,7 @@ TEST_F(RoleProcessTest, ASecondProjectsLaunchOpensTheCreationFlowOnce) {
     ASSERT_TRUE(test::waitUntil([&] { return eventsOf(first->pid()).contains("open-create"); }));
     test::pump(100);
     EXPECT_EQ(eventsOf(first->pid()).filter("open-create").size(), 1);
-    EXPECT_EQ(visibleWindows("Zentrova - Proyectos"), 1);
+    EXPECT_TRUE(exactlyOneWindowShown("Zentrova - Proyectos"));
 }
 
 TEST_F(RoleProcessTest, AKilledHoldersRoleIsTakenByTheNextLaunchAtOnce) {
@@ -104,7 +110,7 @@ TEST_F(RoleProcessTest, AKilledHoldersRoleIsTakenByTheNextLaunchAtOnce) {
     ASSERT_TRUE(first->waitForExit());
     auto next = launchHolder({"--role=settings"});
     EXPECT_TRUE(next->running());
-    EXPECT_EQ(visibleWindows("Zentrova - Configuracion"), 1);
+    EXPECT_TRUE(exactlyOneWindowShown("Zentrova - Configuracion"));
 }
 
 TEST_F(RoleProcessTest, BroadcastShutdownEndsEveryRunningRole) {
@@ -122,6 +128,7 @@ TEST_F(RoleProcessTest, ClosingAStandardRoleWindowEndsItsProcess) {
     auto history = launchHolder({"--role=history"});
     // Through the window manager, as the title bar's close button does; asked again until
     // the window manager has taken the new window under its care.
+    ASSERT_TRUE(exactlyOneWindowShown("Zentrova - Historial"));
     for (int attempt = 0; attempt < 25 && history->running(); ++attempt) {
         QProcess close;
         close.start(QStringLiteral("wmctrl"), {"-F", "-c", "Zentrova - Historial"});
@@ -141,7 +148,7 @@ TEST_F(RoleProcessTest, TwoLaunchesAtTheSameMomentGiveOneWindowAndLoseNoRequest)
     EXPECT_EQ(other->exitCode(), 0);
     const QString handed = &other == &a ? "/shots/a.png" : "/shots/b.png";
     ASSERT_TRUE(test::waitUntil([&] { return eventsOf(holder->pid()).contains("image-path " + handed); }));
-    EXPECT_EQ(visibleWindows("Zentrova - Visor"), 1);
+    EXPECT_TRUE(exactlyOneWindowShown("Zentrova - Visor"));
 }
 
 TEST_F(RoleProcessTest, ALaunchMeetingAnImpostorOnItsPortShowsNothingAndSaysSo) {
