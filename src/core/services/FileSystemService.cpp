@@ -148,11 +148,13 @@ QCoro::Task<QString> FileSystemService::saveImageBytes(SavedImageFormat format, 
     co_return path;
 }
 
-QCoro::Task<QByteArray> FileSystemService::readFileAsBytes(QString path) {
+QByteArray FileSystemService::readFile(const QString& path) const {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    co_return file.readAll();
+    return file.readAll();
 }
+
+QCoro::Task<QByteArray> FileSystemService::readFileAsBytes(QString path) { co_return readFile(path); }
 
 QStringList FileSystemService::listImagesNewestFirst(const QString& folder) {
     // One pass that reads each file's time once, rather than once per comparison.

@@ -42,6 +42,8 @@ public:
     QCoro::Task<QString> saveImageBytes(SavedImageFormat format, QByteArray bytes, QString basePath, int quality);
 
     QCoro::Task<QByteArray> readFileAsBytes(QString path);
+    // The same, for callers that are not coroutines. Throws Failure.
+    QByteArray readFile(const QString& path) const;
 
     // The folder's images (.png, .jpg, .jpeg, any case), newest first; empty when the
     // folder does not exist.

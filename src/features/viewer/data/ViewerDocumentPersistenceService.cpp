@@ -250,10 +250,8 @@ QString ViewerDocumentPersistenceService::_resolveSidecarFile(const QString& ima
     return QFile::rename(legacy, sidecar) ? sidecar : legacy;
 }
 
-SharedImage ViewerDocumentPersistenceService::_loadImage(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    auto image = std::make_shared<QImage>(QImage::fromData(file.readAll()));
+SharedImage ViewerDocumentPersistenceService::_loadImage(const QString& path) const {
+    auto image = std::make_shared<QImage>(QImage::fromData(_files.readFile(path)));
     if (image->isNull()) throw Failure(QStringLiteral("No se pudo decodificar la imagen %1").arg(path));
     return image;
 }

@@ -74,7 +74,7 @@ private:
                                                                   const ViewerImageFrameDefaults& defaults,
                                                                   const QString& imagePath);
     static std::optional<double> _readCanvasZoom(const ReadJson& json);
-    static SharedImage _loadImage(const QString& path);
+    SharedImage _loadImage(const QString& path) const;
     FramePtr _defaultFrame(const QString& imagePath, const ViewerImageFrameDefaults& defaults);
     FramePtr _buildEditableFrameForSingleOutput(const QString& imagePath, const FramePtr& frame);
     static void _ensureEditableSourceCopy(const QString& imagePath, const QString& assetPath);
