@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace zentrova {
 
 // Display geometry of frames and annotations at a display zoom s (clamped into 0.1..10).
@@ -54,7 +56,24 @@ public:
     static constexpr double kDefaultPanelWidth = 360;
     static constexpr double kDefaultPanelHeight = 220;
 
+    // Paints a frame in canvas units: on screen (dark workspace, the zoom given, one element
+    // possibly left out while it is edited in place) or for export (the frame's background,
+    // zoom 1, every element).
+    static void paintFrame(QPainter& canvas, const FramePtr& frame, double contentZoom = 1.0, bool forExport = false,
+                           const std::optional<QString>& hiddenElementId = std::nullopt);
+
 private:
+    static void _drawImage(QPainter& canvas, const Elements& elements, const ImageFrameComponent& image,
+                           bool forExport, double zoom);
+    static void _drawAnnotation(QPainter& canvas, const Elements& elements, const AnnotationElement& annotation,
+                                double zoom);
+    static void _drawText(QPainter& canvas, const AnnotationElement& a);
+    static void _drawCommentBubble(QPainter& canvas, const AnnotationElement& a);
+    static void _drawPixelateMask(QPainter& canvas, const QRectF& rect, std::uint32_t colour, double opacity);
+    static void _drawStepMarker(QPainter& canvas, const AnnotationElement& a);
+    static void _drawRichTextPanel(QPainter& canvas, const AnnotationElement& projected,
+                                   const AnnotationElement& stored);
+
     // The parent a frame is laid out in; none for a top-level frame and for a frame whose
     // parent chain comes back to itself (a damaged document), which is laid out top-level.
     static const ImageFrameComponent* layoutParent(const ImageFrameComponent& image, const Elements* elements);

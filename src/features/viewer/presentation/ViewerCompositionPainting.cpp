@@ -1,0 +1,230 @@
+// The painting half of ViewerCompositionHelper: one routine for the canvas on screen and for
+// exported compositions. Stroke widths, text sizes and marker radii stay in canvas units at
+// every zoom; only positions follow the geometry of the document.
+#include "core/utils/DrawingHelpers.h"
+#include "features/viewer/domain/ViewerCompositionHelper.h"
+#include "features/viewer/domain/ViewerDocumentGraphService.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zentrova {
+namespace {
+
+QColor argb(std::uint32_t value) { return QColor::fromRgba(value); }
+
+QColor withAlpha(std::uint32_t value, double alpha) {
+    QColor c = argb(value);
+    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return c;
+}
+
+// A text laid out in lines of at most `width`, cut after `maxLines` (no ellipsis).
+struct TextBlock {
+    std::unique_ptr<QTextLayout> layout;
+    QSizeF size;
+
+    TextBlock(const QString& text, const QFont& font, double width, int maxLines)
+        : layout(std::make_unique<QTextLayout>(text, font)) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(Qt::LeftToRight);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        double y = 0, widest = 0;
+        for (int n = 0; n < maxLines; ++n) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout->endLayout();
+        size = QSizeF(widest, y);
+    }
+
+    void draw(QPainter& canvas, QPointF at, const QColor& colour) const {
+        canvas.save();
+        canvas.setPen(colour);
+        for (int i = 0; i < layout->lineCount(); ++i) layout->lineAt(i).draw(&canvas, at);
+        canvas.restore();
+    }
+};
+
+QFont fontOf(double pixelSize, int weight) {
+    QFont font;
+    font.setPixelSize(std::max(1, static_cast<int>(std::round(pixelSize))));
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
+
+}  // namespace
+
+void ViewerCompositionHelper::paintFrame(QPainter& canvas, const FramePtr& frame, double contentZoom, bool forExport,
+                                         const std::optional<QString>& hiddenElementId) {
+    const double zoom = forExport ? 1.0 : contentZoom;
+    const QRectF whole(QPointF(0, 0), frame->canvasSize());
+    canvas.fillRect(whole, argb(forExport ? frame->backgroundColor() : 0xFF101010));
+    if (!forExport) {
+        canvas.fillRect(whole, argb(0xFF1A1D22));
+        canvas.save();
+        canvas.setPen(QPen(argb(0x22FFFFFF), 1.0));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(whole);
+        canvas.restore();
+    }
+    const auto& elements = frame->elements();
+    const bool hiding = !forExport && hiddenElementId && !hiddenElementId->isEmpty();
+    for (const auto& element : ViewerDocumentGraphService::build(frame).orderedElements()) {
+        if (hiding && elementId(element) == *hiddenElementId) continue;
+        if (const auto* image = std::get_if<ImageFrameComponent>(&element)) {
+            _drawImage(canvas, elements, *image, forExport, zoom);
+        } else if (const auto* annotation = std::get_if<AnnotationElement>(&element)) {
+            _drawAnnotation(canvas, elements, *annotation, zoom);
+        }
+    }
+}
+
+void ViewerCompositionHelper::_drawImage(QPainter& canvas, const Elements& elements, const ImageFrameComponent& image,
+                                         bool, double zoom) {
+    const QRectF frameRect = imageFrameRect(image, &elements, zoom);
+    const QRectF viewport = imageContentViewportRect(image, &elements, zoom);
+    const QRectF target = imageDrawRect(image, &elements, zoom);
+    const double o = std::clamp(image.style.backgroundOpacity, 0.0, 1.0);
+    // An almost transparent frame would let the workspace show through: it is filled dark.
+    canvas.fillRect(frameRect, o > 0.01 ? withAlpha(image.style.backgroundColor, o) : argb(0xFF101010));
+    if (image.image && !image.image->isNull()) {
+        canvas.save();
+        canvas.setClipRect(viewport, Qt::IntersectClip);
+        canvas.drawImage(target, *image.image, QRectF(QPointF(0, 0), QSizeF(image.image->size())));
+        canvas.restore();
+    }
+    if (image.style.borderWidth > 0) {
+        canvas.save();
+        canvas.setPen(QPen(argb(image.style.borderColor), image.style.borderWidth));
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawRect(frameRect);
+        canvas.restore();
+    }
+}
+
+void ViewerCompositionHelper::_drawAnnotation(QPainter& canvas, const Elements& elements,
+                                              const AnnotationElement& annotation, double zoom) {
+    const AnnotationElement a = projectAnnotation(elements, annotation, zoom);
+    const QPen stroke(argb(a.color), a.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const double o = std::clamp(a.opacity, 0.05, 1.0);
+    switch (a.type) {
+    case AnnotationType::arrow:
+        if (a.endPosition) DrawingHelpers::drawArrow(canvas, a.position, *a.endPosition, stroke);
+        break;
+    case AnnotationType::rectangle:
+        if (a.endPosition) DrawingHelpers::drawRectangle(canvas, a.position, *a.endPosition, stroke);
+        break;
+    case AnnotationType::circle:
+        if (a.endPosition) DrawingHelpers::drawCircle(canvas, a.position, *a.endPosition, stroke);
+        break;
+    case AnnotationType::highlighter:
+        if (a.endPosition) canvas.fillRect(normalizedRect(a.position, *a.endPosition), withAlpha(a.color, o));
+        break;
+    case AnnotationType::pencil:
+        if (a.points.size() >= 2) {
+            QPainterPath path(a.points.front());
+            for (size_t i = 1; i < a.points.size(); ++i) path.lineTo(a.points[i]);
+            canvas.save();
+            canvas.setPen(stroke);
+            canvas.setBrush(Qt::NoBrush);
+            canvas.drawPath(path);
+            canvas.restore();
+        }
+        break;
+    case AnnotationType::text: _drawText(canvas, a); break;
+    case AnnotationType::richTextPanel: _drawRichTextPanel(canvas, a, annotation); break;
+    case AnnotationType::commentBubble: _drawCommentBubble(canvas, a); break;
+    case AnnotationType::blur:
+        if (a.endPosition) _drawPixelateMask(canvas, normalizedRect(a.position, *a.endPosition), a.color, o);
+        break;
+    case AnnotationType::stepMarker: _drawStepMarker(canvas, a); break;
+    case AnnotationType::eraser:
+    case AnnotationType::selection: break;
+    }
+}
+
+void ViewerCompositionHelper::_drawText(QPainter& canvas, const AnnotationElement& a) {
+    const TextBlock block(a.text, fontOf(std::max(a.textSize, 12.0), QFont::DemiBold), 600, 6);
+    block.draw(canvas, a.position, argb(a.color));
+}
+
+void ViewerCompositionHelper::_drawCommentBubble(QPainter& canvas, const AnnotationElement& a) {
+    const TextBlock block(a.text, fontOf(std::max(a.textSize, 12.0), QFont::DemiBold), 460, 4);
+    const QRectF box(a.position, QSizeF(block.size.width() + 28, block.size.height() + 20));
+    const double b = box.bottom(), x = box.left();
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(argb(a.color));
+    canvas.drawRoundedRect(box, 12, 12);
+    canvas.drawPolygon(QPolygonF{QPointF(x + 18, b - 4), QPointF(x + 8, b + 12), QPointF(x + 30, b - 2)});
+    canvas.restore();
+    block.draw(canvas, QPointF(x + 14, a.position.y() + 10), Qt::white);
+}
+
+void ViewerCompositionHelper::_drawPixelateMask(QPainter& canvas, const QRectF& rect, std::uint32_t colour,
+                                                double opacity) {
+    // A veil and a checkerboard: the pixels beneath are never read, so nothing of them leaks.
+    canvas.fillRect(rect, withAlpha(0xFF000000, 0.18 * opacity + 0.18));
+    constexpr double kCell = 10;
+    int row = 0;
+    for (double y = rect.top(); y < rect.bottom(); y += kCell, ++row) {
+        int column = 0;
+        for (double x = rect.left(); x < rect.right(); x += kCell, ++column) {
+            const QRectF cell(x, y, std::min(kCell, rect.right() - x), std::min(kCell, rect.bottom() - y));
+            canvas.fillRect(cell, (row + column) % 2 == 0 ? withAlpha(0xFF000000, 0.36) : withAlpha(colour, 0.22));
+        }
+    }
+    canvas.save();
+    canvas.setPen(QPen(withAlpha(colour, 0.85), 1.4));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRect(rect);
+    canvas.restore();
+}
+
+void ViewerCompositionHelper::_drawStepMarker(QPainter& canvas, const AnnotationElement& a) {
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(argb(a.color));
+    canvas.drawEllipse(a.position, 16, 16);
+    canvas.restore();
+    const TextBlock block(a.text, fontOf(13, QFont::Bold), 1e6, 1);
+    block.draw(canvas, a.position - QPointF(block.size.width() / 2, block.size.height() / 2), Qt::white);
+}
+
+void ViewerCompositionHelper::_drawRichTextPanel(QPainter& canvas, const AnnotationElement& projected,
+                                                 const AnnotationElement&) {
+    // The panel's box with its fill and border, and its plain text in the panel's font.
+    const QRectF box = projected.endPosition ? normalizedRect(projected.position, *projected.endPosition)
+                                             : QRectF(projected.position, QSizeF(kDefaultPanelWidth, kDefaultPanelHeight));
+    canvas.save();
+    canvas.setBrush(argb(projected.backgroundColor));
+    canvas.setPen(projected.panelBorderWidth > 0 ? QPen(argb(projected.panelBorderColor), projected.panelBorderWidth)
+                                                 : QPen(Qt::NoPen));
+    canvas.drawRect(box);
+    QFont font = fontOf(std::max(projected.textSize, 12.0), projected.isBold ? QFont::Bold : QFont::Normal);
+    font.setFamily(projected.fontFamily);
+    font.setItalic(projected.isItalic);
+    canvas.setFont(font);
+    canvas.setPen(argb(projected.color));
+    const Qt::Alignment alignment = projected.panelAlignment == ViewerTextPanelAlignment::center ? Qt::AlignHCenter
+                                    : projected.panelAlignment == ViewerTextPanelAlignment::right ? Qt::AlignRight
+                                    : projected.panelAlignment == ViewerTextPanelAlignment::justify ? Qt::AlignJustify
+                                                                                                     : Qt::AlignLeft;
+    canvas.setClipRect(box, Qt::IntersectClip);
+    canvas.drawText(box.adjusted(12, 10, -12, -10), static_cast<int>(alignment | Qt::AlignTop | Qt::TextWordWrap),
+                    projected.text);
+    canvas.restore();
+}
+
+}  // namespace zentrova
