@@ -8,9 +8,35 @@
 #include <optional>
 #include <vector>
 
+#include <QColor>
+
+#include <nlohmann/json.hpp>
+
 class QPainter;
 
 namespace zentrova {
+
+// A piece of a rich-text panel's paragraph and how it looks.
+struct RichTextStyle {
+    QColor color;
+    double size = 20;
+    int weight = 500;
+    bool italic = false;
+    double lineHeight = 1.35;  // times the size
+    QString family;
+    std::optional<QColor> background;
+    bool operator==(const RichTextStyle&) const = default;
+};
+struct RichTextRun {
+    QString text;
+    RichTextStyle style;
+    bool operator==(const RichTextRun&) const = default;
+};
+struct RichTextParagraph {
+    ViewerTextPanelAlignment alignment = ViewerTextPanelAlignment::left;
+    std::vector<RichTextRun> runs;
+    bool operator==(const RichTextParagraph&) const = default;
+};
 
 // Display geometry of frames and annotations at a display zoom s (clamped into 0.1..10).
 // Top-level frames keep their stored top-left and grow about it; nested frames are laid
@@ -61,6 +87,15 @@ public:
     // zoom 1, every element).
     static void paintFrame(QPainter& canvas, const FramePtr& frame, double contentZoom = 1.0, bool forExport = false,
                            const std::optional<QString>& hiddenElementId = std::nullopt);
+
+    // The subset of the Delta format that panels render: inserts of text with bold, italic,
+    // colour, background, font and the alignment carried by each line's newline.
+    static std::vector<RichTextParagraph> _buildRichTextParagraphs(const AnnotationElement& a, double scale);
+    static std::vector<nlohmann::json> _decodeRichTextOperations(const std::optional<QString>& deltaJson,
+                                                                 const QString& plainText);
+    static RichTextStyle _styleFromRichTextAttributes(const nlohmann::json* attributes, const RichTextStyle& base);
+    static std::optional<QColor> _parseDeltaColor(const nlohmann::json& value);
+    static std::optional<ViewerTextPanelAlignment> _panelAlignmentFromDeltaAttributes(const nlohmann::json* attributes);
 
 private:
     static void _drawImage(QPainter& canvas, const Elements& elements, const ImageFrameComponent& image,

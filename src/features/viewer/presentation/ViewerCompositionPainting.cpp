@@ -202,29 +202,4 @@ void ViewerCompositionHelper::_drawStepMarker(QPainter& canvas, const Annotation
     block.draw(canvas, a.position - QPointF(block.size.width() / 2, block.size.height() / 2), Qt::white);
 }
 
-void ViewerCompositionHelper::_drawRichTextPanel(QPainter& canvas, const AnnotationElement& projected,
-                                                 const AnnotationElement&) {
-    // The panel's box with its fill and border, and its plain text in the panel's font.
-    const QRectF box = projected.endPosition ? normalizedRect(projected.position, *projected.endPosition)
-                                             : QRectF(projected.position, QSizeF(kDefaultPanelWidth, kDefaultPanelHeight));
-    canvas.save();
-    canvas.setBrush(argb(projected.backgroundColor));
-    canvas.setPen(projected.panelBorderWidth > 0 ? QPen(argb(projected.panelBorderColor), projected.panelBorderWidth)
-                                                 : QPen(Qt::NoPen));
-    canvas.drawRect(box);
-    QFont font = fontOf(std::max(projected.textSize, 12.0), projected.isBold ? QFont::Bold : QFont::Normal);
-    font.setFamily(projected.fontFamily);
-    font.setItalic(projected.isItalic);
-    canvas.setFont(font);
-    canvas.setPen(argb(projected.color));
-    const Qt::Alignment alignment = projected.panelAlignment == ViewerTextPanelAlignment::center ? Qt::AlignHCenter
-                                    : projected.panelAlignment == ViewerTextPanelAlignment::right ? Qt::AlignRight
-                                    : projected.panelAlignment == ViewerTextPanelAlignment::justify ? Qt::AlignJustify
-                                                                                                     : Qt::AlignLeft;
-    canvas.setClipRect(box, Qt::IntersectClip);
-    canvas.drawText(box.adjusted(12, 10, -12, -10), static_cast<int>(alignment | Qt::AlignTop | Qt::TextWordWrap),
-                    projected.text);
-    canvas.restore();
-}
-
 }  // namespace zentrova
