@@ -22,20 +22,26 @@ void DrawingHelpers::drawArrow(QPainter& canvas, QPointF from, QPointF to, const
     canvas.restore();
 }
 
-void DrawingHelpers::drawRectangle(QPainter& canvas, QPointF a, QPointF b, const QPen& pen) {
+namespace {
+
+// Strokes an outline drawn in the box the two points span (given in either order).
+template <typename Draw>
+void strokeInBox(QPainter& canvas, QPointF a, QPointF b, const QPen& pen, Draw draw) {
     canvas.save();
     canvas.setPen(pen);
     canvas.setBrush(Qt::NoBrush);
-    canvas.drawRect(QRectF(a, b).normalized());
+    draw(QRectF(a, b).normalized());
     canvas.restore();
 }
 
+}  // namespace
+
+void DrawingHelpers::drawRectangle(QPainter& canvas, QPointF a, QPointF b, const QPen& pen) {
+    strokeInBox(canvas, a, b, pen, [&](const QRectF& box) { canvas.drawRect(box); });
+}
+
 void DrawingHelpers::drawCircle(QPainter& canvas, QPointF a, QPointF b, const QPen& pen) {
-    canvas.save();
-    canvas.setPen(pen);
-    canvas.setBrush(Qt::NoBrush);
-    canvas.drawEllipse(QRectF(a, b).normalized());
-    canvas.restore();
+    strokeInBox(canvas, a, b, pen, [&](const QRectF& box) { canvas.drawEllipse(box); });
 }
 
 }  // namespace zentrova
