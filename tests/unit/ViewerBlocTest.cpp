@@ -1,0 +1,146 @@
+#include "core/services/ClipboardService.h"
+#include "core/services/FileSystemService.h"
+#include "core/services/ShareService.h"
+#include "core/storage/StorageService.h"
+#include "features/settings/data/SettingsRepository.h"
+#include "features/viewer/data/ViewerDocumentPersistenceService.h"
+#include "features/viewer/presentation/ViewerBloc.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace zentrova {
+namespace {
+
+class ViewerBlocTest : public ::testing::Test {
+protected:
+    const ViewerState& s() const { return bloc.state(); }
+    const AnnotationElement& last() const { return std::get<AnnotationElement>(s().frame->elements().back()); }
+    void drawWith(AnnotationType tool, QPointF from, QPointF to) {
+        bloc.add(ViewerToolChanged{tool});
+        bloc.add(ViewerAnnotationStarted{from});
+        bloc.add(ViewerAnnotationUpdated{to});
+        bloc.add(ViewerAnnotationFinished{});
+    }
+
+    test::ScopedUserFolders folders;
+    StorageService storage;
+    SettingsRepository settings{storage};
+    FileSystemService files;
+    ClipboardService clipboard;
+    ShareService share;
+    ViewerDocumentPersistenceService persistence{files};
+    ViewerBloc bloc{clipboard, persistence, files, settings, share};
+};
+
+TEST(StepMarkers, NextNumberFollowsTheHighestIntegerText) {
+    const auto frameWith = [](std::vector<QString> texts) {
+        std::vector<CanvasElement> elements;
+        for (const auto& t : texts) {
+            AnnotationElement a;
+            a.type = AnnotationType::stepMarker;
+            a.text = t;
+            elements.push_back(a);
+        }
+        return FrameState::create({100, 100}, elements, 0);
+    };
+    EXPECT_EQ(ViewerBloc::inferNextStepMarkerNumber(*frameWith({"1", "2", "x"})), 3);
+    EXPECT_EQ(ViewerBloc::inferNextStepMarkerNumber(*frameWith({"-4"})), 1);
+    EXPECT_EQ(ViewerBloc::inferNextStepMarkerNumber(*frameWith({})), 1);
+}
+
+TEST_F(ViewerBlocTest, APencilDragIsOneMarkAndOneUndoStep) {
+    bloc.add(ViewerToolChanged{AnnotationType::pencil});
+    bloc.add(ViewerAnnotationStarted{QPointF(10, 10)});
+    EXPECT_TRUE(s().isDrawing);
+    for (int i = 1; i <= 50; ++i) bloc.add(ViewerAnnotationUpdated{QPointF(10 + i, 10 + i)});
+    bloc.add(ViewerAnnotationFinished{});
+    EXPECT_FALSE(s().isDrawing);
+    ASSERT_EQ(s().frame->elements().size(), 1u);
+    EXPECT_EQ(last().points.size(), 51u);
+    EXPECT_EQ(last().endPosition, QPointF(10, 10));  // a pencil keeps its start point there
+    EXPECT_EQ(s().undoStack.size(), 1u);
+    EXPECT_TRUE(s().undoStack.front()->elements().empty());
+    EXPECT_TRUE(bloc.hasUnsavedChanges());
+    bloc.add(ViewerAnnotationUpdated{QPointF(1, 1)});  // not drawing: ignored
+    EXPECT_EQ(last().points.size(), 51u);
+}
+
+TEST_F(ViewerBlocTest, MarkersAdvanceAndUndoSetsTheCounterBack) {
+    bloc.add(ViewerToolChanged{AnnotationType::stepMarker});
+    bloc.add(ViewerAnnotationStarted{QPointF(100, 100)});
+    bloc.add(ViewerAnnotationStarted{QPointF(200, 100)});
+    EXPECT_FALSE(s().isDrawing);
+    EXPECT_EQ(last().text, "2");
+    EXPECT_EQ(last().coordinateSpace, AnnotationCoordinateSpace::workspace);
+    EXPECT_EQ(s().activeStepMarkerNext, 3);
+    bloc.add(ViewerUndoRequested{});
+    EXPECT_EQ(s().activeStepMarkerNext, 2);
+    EXPECT_FALSE(s().selectedElementId);
+    bloc.add(ViewerRedoRequested{});
+    EXPECT_EQ(s().activeStepMarkerNext, 3);
+    EXPECT_EQ(s().frame->elements().size(), 2u);
+    bloc.add(ViewerStepMarkerResetRequested{});
+    EXPECT_EQ(s().activeStepMarkerNext, 1);
+}
+
+TEST_F(ViewerBlocTest, TapToolsDoNotDrawAndTextsReturnToSelection) {
+    bloc.add(ViewerToolChanged{AnnotationType::text});
+    bloc.add(ViewerAnnotationStarted{QPointF(10, 10)});
+    EXPECT_TRUE(s().frame->elements().empty());
+    bloc.add(ViewerTextAdded{QPointF(10, 10), QStringLiteral("   ")});
+    EXPECT_TRUE(s().frame->elements().empty());
+    bloc.add(ViewerTextAdded{QPointF(10, 10), QStringLiteral("  Paso 1 ")});
+    EXPECT_EQ(last().text, "Paso 1");
+    EXPECT_EQ(last().type, AnnotationType::text);
+    EXPECT_EQ(s().activeTool, AnnotationType::selection);
+    EXPECT_EQ(s().selectedElementId, last().id);
+    bloc.add(ViewerToolChanged{AnnotationType::commentBubble});
+    EXPECT_FALSE(s().selectedElementId);  // another tool drops the selection
+    bloc.add(ViewerTextAdded{QPointF(30, 30), QStringLiteral("ojo")});
+    EXPECT_EQ(last().type, AnnotationType::commentBubble);
+}
+
+TEST_F(ViewerBlocTest, StyleChangesReachTheSelectedMarkWithAnUndoStep) {
+    bloc.add(ViewerPropertiesChanged{.color = 0xFF00FF00});
+    EXPECT_EQ(s().activeColor, 0xFF00FF00u);
+    EXPECT_TRUE(s().undoStack.empty());
+    bloc.add(ViewerTextAdded{QPointF(10, 10), QStringLiteral("hola")});
+    const size_t steps = s().undoStack.size();
+    bloc.add(ViewerPropertiesChanged{.color = 0xFF0000FF, .textSize = 31, .highlightColor = 0xFF123456});
+    EXPECT_EQ(last().color, 0xFF0000FFu);
+    EXPECT_EQ(last().textSize, 31);
+    EXPECT_EQ(s().activeTextHighlightColor, 0xFF123456u);
+    EXPECT_EQ(s().undoStack.size(), steps + 1);
+}
+
+TEST_F(ViewerBlocTest, ZoomIsClampedAndTinyChangesIgnored) {
+    bloc.add(ViewerZoomChanged{5});
+    EXPECT_EQ(s().canvasZoom, 3.0);
+    int published = 0;
+    QObject::connect(&bloc, &BlocBase::stateChanged, [&] { ++published; });
+    bloc.add(ViewerZoomChanged{2.9995});
+    EXPECT_EQ(published, 0);
+}
+
+TEST_F(ViewerBlocTest, APanelOpensAtThePointerPushedBackInside) {
+    bloc.add(ViewerRichTextPanelAdded{QPointF(1900, 100)});
+    const auto& panel = last();
+    EXPECT_EQ(panel.type, AnnotationType::richTextPanel);
+    EXPECT_EQ(panel.position, QPointF(1540, 100));
+    EXPECT_EQ(panel.endPosition, QPointF(1920, 320));  // its right edge on the canvas edge
+    EXPECT_EQ(panel.richTextDelta, AnnotationElement::emptyRichTextDelta());
+}
+
+TEST_F(ViewerBlocTest, ADragIsOneUndoStepOnlyWhenSomethingChanged) {
+    drawWith(AnnotationType::rectangle, {10, 10}, {50, 50});
+    const size_t steps = s().undoStack.size();
+    bloc.add(ViewerInteractionStarted{});
+    bloc.add(ViewerInteractionFinished{});
+    EXPECT_EQ(s().undoStack.size(), steps);
+    bloc.add(ViewerElementSelected{QStringLiteral("missing")});
+    EXPECT_FALSE(s().selectedElementId);
+}
+
+}  // namespace
+}  // namespace zentrova
