@@ -142,5 +142,51 @@ TEST_F(ViewerBlocTest, ADragIsOneUndoStepOnlyWhenSomethingChanged) {
     EXPECT_FALSE(s().selectedElementId);
 }
 
+TEST_F(ViewerBlocTest, RestackingStaysWithinTheKindAndStopsAtItsEnds) {
+    drawWith(AnnotationType::rectangle, {10, 10}, {50, 50});
+    drawWith(AnnotationType::circle, {60, 60}, {90, 90});
+    const QString back = elementId(s().frame->elements()[0]);
+    const QString front = elementId(s().frame->elements()[1]);
+    const size_t steps = s().undoStack.size();
+    bloc.add(ViewerElementZOrderChanged{front, true});  // already in front
+    EXPECT_EQ(s().undoStack.size(), steps);
+    bloc.add(ViewerElementZOrderChanged{front, false});
+    EXPECT_EQ(elementId(s().frame->elements()[0]), front);
+    EXPECT_EQ(elementId(s().frame->elements()[1]), back);
+    EXPECT_EQ(elementZ(s().frame->elements()[0]), 0);
+    EXPECT_EQ(s().undoStack.size(), steps + 1);
+    EXPECT_EQ(s().selectedElementId, front);
+}
+
+TEST_F(ViewerBlocTest, DeletingAMarkRemovesOnlyIt) {
+    drawWith(AnnotationType::arrow, {10, 10}, {50, 50});
+    drawWith(AnnotationType::arrow, {60, 60}, {90, 90});
+    const QString gone = elementId(s().frame->elements()[1]);
+    bloc.add(ViewerElementSelected{gone});
+    bloc.add(ViewerElementDeleted{gone});
+    ASSERT_EQ(s().frame->elements().size(), 1u);
+    EXPECT_FALSE(s().selectedElementId);
+    bloc.add(ViewerUndoRequested{});
+    EXPECT_EQ(s().frame->elements().size(), 2u);
+}
+
+TEST_F(ViewerBlocTest, TextEditsOfTheSelectedMark) {
+    bloc.add(ViewerToolChanged{AnnotationType::stepMarker});
+    bloc.add(ViewerAnnotationStarted{QPointF(100, 100)});
+    const size_t steps = s().undoStack.size();
+    bloc.add(ViewerSelectedElementTextUpdated{QStringLiteral(" \r\n ")});
+    EXPECT_EQ(s().undoStack.size(), steps);
+    bloc.add(ViewerSelectedElementTextUpdated{QStringLiteral("A\r\nB ")});
+    EXPECT_EQ(last().text, "A\nB ");
+    EXPECT_EQ(s().activeStepMarkerNext, 2);  // editing a marker's text keeps the counter
+
+    bloc.add(ViewerRichTextPanelAdded{QPointF(300, 300)});
+    const size_t panelSteps = s().undoStack.size();
+    bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("Hola\r\n  "), QStringLiteral(R"([{"insert":"Hola\n"}])")});
+    EXPECT_EQ(last().text, "Hola");
+    EXPECT_EQ(last().richTextDelta, QStringLiteral(R"([{"insert":"Hola\n"}])"));
+    EXPECT_EQ(s().undoStack.size(), panelSteps);  // no undo step for typing
+}
+
 }  // namespace
 }  // namespace zentrova

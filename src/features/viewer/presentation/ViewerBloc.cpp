@@ -5,6 +5,7 @@
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/domain/ViewerDocumentGraphService.h"
 
+#include <QSet>
 #include <QUuid>
 
 namespace zentrova {
@@ -47,6 +48,12 @@ void ViewerBloc::add(const ViewerEvent& event) {
             else if constexpr (std::is_same_v<E, ViewerTextAdded>) _onTextAdded(e);
             else if constexpr (std::is_same_v<E, ViewerRichTextPanelAdded>) _onRichTextPanelAdded(e);
             else if constexpr (std::is_same_v<E, ViewerElementSelected>) _onElementSelected(e);
+            else if constexpr (std::is_same_v<E, ViewerElementZOrderChanged>) _onElementZOrderChanged(e);
+            else if constexpr (std::is_same_v<E, ViewerElementDeleted>) _onElementDeleted(e);
+            else if constexpr (std::is_same_v<E, ViewerSelectedElementTextUpdated>) _onSelectedElementTextUpdated(e);
+            else if constexpr (std::is_same_v<E, ViewerSelectedElementRichTextUpdated>) {
+                _onSelectedElementRichTextUpdated(e);
+            }
             else if constexpr (std::is_same_v<E, ViewerInteractionStarted>) _onInteractionStarted();
             else if constexpr (std::is_same_v<E, ViewerInteractionFinished>) _onInteractionFinished();
             else if constexpr (std::is_same_v<E, ViewerUndoRequested>) _onUndoRequested();
@@ -317,6 +324,106 @@ void ViewerBloc::_onElementSelected(const ViewerElementSelected& event) {
         }
     }
     emitState(s.copyWith({.clearSelectedElement = true}));
+}
+
+void ViewerBloc::_onElementZOrderChanged(const ViewerElementZOrderChanged& event) {
+    const ViewerState& s = state();
+    std::vector<CanvasElement> images, annotations;
+    const CanvasElement* target = nullptr;
+    for (const auto& element : s.frame->elements()) {
+        (std::holds_alternative<ImageFrameComponent>(element) ? images : annotations).push_back(element);
+        if (!target && elementId(element) == event.elementId) target = &element;
+    }
+    if (!target) return;
+    auto& group = std::holds_alternative<ImageFrameComponent>(*target) ? images : annotations;
+    const auto byZ = [](const CanvasElement& a, const CanvasElement& b) { return elementZ(a) < elementZ(b); };
+    std::stable_sort(group.begin(), group.end(), byZ);
+    const auto it = std::find_if(group.begin(), group.end(),
+                                 [&](const CanvasElement& e) { return elementId(e) == event.elementId; });
+    const long i = it - group.begin();
+    const long j = event.bringForward ? i + 1 : i - 1;
+    if (j < 0 || j >= static_cast<long>(group.size())) return;  // already at the end of its kind
+    std::swap(group[static_cast<size_t>(i)], group[static_cast<size_t>(j)]);
+    // Renumber the group in its new order so that the swap survives normalisation.
+    for (size_t k = 0; k < group.size(); ++k) group[k] = withZ(group[k], static_cast<int>(k));
+    std::vector<CanvasElement> elements = images;
+    elements.insert(elements.end(), annotations.begin(), annotations.end());
+    const FramePtr previous = s.frame;
+    _commitFrame(previous->copyWith(std::nullopt, normalizeZ(elements)), previous,
+                 {.selectedElementId = event.elementId});
+}
+
+void ViewerBloc::_onElementDeleted(const ViewerElementDeleted& event) {
+    const ViewerState& s = state();
+    const auto& elements = s.frame->elements();
+    QSet<QString> removedImages;
+    for (const auto& element : elements) {
+        if (elementId(element) == event.elementId && std::holds_alternative<ImageFrameComponent>(element)) {
+            removedImages = ViewerDocumentGraphService::descendantImageIds(ViewerDocumentGraphService::build(s.frame),
+                                                                           event.elementId);
+            removedImages.insert(event.elementId);
+            break;
+        }
+    }
+    std::vector<CanvasElement> kept;
+    for (const auto& element : elements) {
+        if (elementId(element) == event.elementId) continue;
+        if (const auto* image = std::get_if<ImageFrameComponent>(&element); image && removedImages.contains(image->id)) {
+            continue;
+        }
+        if (const auto* a = std::get_if<AnnotationElement>(&element)) {
+            // Marks attached to a removed image go with it, whatever their space.
+            if (const auto attached = a->attachedId(); attached && removedImages.contains(*attached)) continue;
+        }
+        kept.push_back(element);
+    }
+    const FramePtr previous = s.frame;
+    _commitFrame(previous->copyWith(std::nullopt, normalizeZ(kept)), previous,
+                 {.clearSelectedElement = s.selectedElementId == event.elementId});
+}
+
+std::optional<size_t> ViewerBloc::_selectedAnnotationIndex() const {
+    const ViewerState& s = state();
+    if (!s.selectedElementId) return std::nullopt;
+    const auto& elements = s.frame->elements();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (elementId(elements[i]) == *s.selectedElementId) {
+            return std::holds_alternative<AnnotationElement>(elements[i]) ? std::optional<size_t>(i) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void ViewerBloc::_onSelectedElementTextUpdated(const ViewerSelectedElementTextUpdated& event) {
+    const auto index = _selectedAnnotationIndex();
+    if (!index) return;
+    const QString text = QString(event.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.trimmed().isEmpty()) return;
+    const ViewerState& s = state();
+    const auto& a = std::get<AnnotationElement>(s.frame->elements()[*index]);
+    if (a.type != AnnotationType::text && a.type != AnnotationType::commentBubble &&
+        a.type != AnnotationType::stepMarker) {
+        return;
+    }
+    std::vector<CanvasElement> elements = s.frame->elements();
+    elements[*index] = a.copyWith({.text = text});
+    const FramePtr previous = s.frame;
+    _commitFrame(previous->copyWith(std::nullopt, std::move(elements)), previous, {.selectedElementId = a.id});
+}
+
+void ViewerBloc::_onSelectedElementRichTextUpdated(const ViewerSelectedElementRichTextUpdated& event) {
+    const auto index = _selectedAnnotationIndex();
+    if (!index) return;
+    const ViewerState& s = state();
+    const auto& a = std::get<AnnotationElement>(s.frame->elements()[*index]);
+    if (a.type != AnnotationType::richTextPanel) return;
+    QString text = QString(event.plainText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    std::vector<CanvasElement> elements = s.frame->elements();
+    elements[*index] = a.copyWith({.richTextDelta = event.deltaJson, .text = text});
+    // The inline editor sends this on every keystroke: no undo step, only the draft.
+    emitState(s.copyWith({.frame = s.frame->copyWith(std::nullopt, std::move(elements)), .clearRecoveredSession = true}));
+    _scheduleAutoSave();
 }
 
 void ViewerBloc::_onInteractionStarted() {

@@ -55,6 +55,12 @@ private:
     void _onTextAdded(const ViewerTextAdded& event);
     void _onRichTextPanelAdded(const ViewerRichTextPanelAdded& event);
     void _onElementSelected(const ViewerElementSelected& event);
+    void _onElementZOrderChanged(const ViewerElementZOrderChanged& event);
+    void _onElementDeleted(const ViewerElementDeleted& event);
+    void _onSelectedElementTextUpdated(const ViewerSelectedElementTextUpdated& event);
+    void _onSelectedElementRichTextUpdated(const ViewerSelectedElementRichTextUpdated& event);
+    // The index of the selected annotation in the frame's list, when one is selected.
+    std::optional<size_t> _selectedAnnotationIndex() const;
     void _onInteractionStarted();
     void _onInteractionFinished();
     void _onUndoRequested();
