@@ -111,6 +111,20 @@ void BM_CaptureToFile(benchmark::State& state) {
     state.counters["size_vs_qt_png"] = static_cast<double>(png.size()) / reference.size();
 }
 
+// Runs one process to its end, timing it as one iteration; gives its standard output.
+QByteArray timedRun(benchmark::State& state, const QProcessEnvironment& env, const QString& program,
+                    const QStringList& args) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, args);
+    process.waitForFinished(60000);
+    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    if (process.exitCode() != 0) state.SkipWithError(process.readAllStandardError().constData());
+    return process.readAllStandardOutput();
+}
+
 // One whole process that captures the desktop into a folder.
 void wholeProcess(benchmark::State& state, const QString& program, const std::function<QStringList(QString)>& args) {
     Desktop& desktop = desktopOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -118,16 +132,7 @@ void wholeProcess(benchmark::State& state, const QString& program, const std::fu
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", desktop.server->display());
     int n = 0;
-    for (auto _ : state) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, args(folder.path() + QStringLiteral("/shot%1.png").arg(n++)));
-        process.waitForFinished(60000);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (process.exitCode() != 0) state.SkipWithError(process.readAllStandardError().constData());
-    }
+    for (auto _ : state) timedRun(state, env, program, args(folder.path() + QStringLiteral("/shot%1.png").arg(n++)));
 }
 
 void BM_ZentrovaShotProcess(benchmark::State& state) {
@@ -184,14 +189,7 @@ void BM_PasteOf4KCaptureWithXclip(benchmark::State& state) {
     const QProcessEnvironment& env = panel.env;
     qint64 bytes = 0;
     for (auto _ : state) {
-        QProcess xclip;
-        xclip.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
-        xclip.waitForFinished(20000);
-        bytes = xclip.readAllStandardOutput().size();
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        bytes = timedRun(state, env, QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"}).size();
     }
     state.counters["png_MB"] = bytes / 1e6;
 }

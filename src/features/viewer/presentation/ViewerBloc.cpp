@@ -441,37 +441,25 @@ void ViewerBloc::_onInteractionFinished() {
     _scheduleAutoSave();
 }
 
-void ViewerBloc::_onUndoRequested() {
-    const ViewerState& s = state();
-    if (s.undoStack.empty()) return;
-    std::vector<FramePtr> undo = s.undoStack;
-    const FramePtr last = undo.back();
-    undo.pop_back();
-    std::vector<FramePtr> redo = s.redoStack;
-    redo.push_back(s.frame);
-    emitState(s.copyWith({.frame = last,
-                          .activeStepMarkerNext = inferNextStepMarkerNumber(*last),
-                          .undoStack = std::move(undo),
-                          .redoStack = std::move(redo),
-                          .clearRecoveredSession = true,
-                          .clearSelectedElement = true}));
-    _scheduleAutoSave();
-}
+void ViewerBloc::_onUndoRequested() { _stepThroughHistory(&ViewerState::undoStack, &ViewerState::redoStack); }
 
-void ViewerBloc::_onRedoRequested() {
+void ViewerBloc::_onRedoRequested() { _stepThroughHistory(&ViewerState::redoStack, &ViewerState::undoStack); }
+
+void ViewerBloc::_stepThroughHistory(std::vector<FramePtr> ViewerState::*from, std::vector<FramePtr> ViewerState::*to) {
     const ViewerState& s = state();
-    if (s.redoStack.empty()) return;
-    std::vector<FramePtr> redo = s.redoStack;
-    const FramePtr last = redo.back();
-    redo.pop_back();
-    std::vector<FramePtr> undo = s.undoStack;
-    undo.push_back(s.frame);
-    emitState(s.copyWith({.frame = last,
-                          .activeStepMarkerNext = inferNextStepMarkerNumber(*last),
-                          .undoStack = std::move(undo),
-                          .redoStack = std::move(redo),
-                          .clearRecoveredSession = true,
-                          .clearSelectedElement = true}));
+    if ((s.*from).empty()) return;
+    std::vector<FramePtr> source = s.*from;
+    const FramePtr restored = source.back();
+    source.pop_back();
+    std::vector<FramePtr> target = s.*to;
+    target.push_back(s.frame);
+    ViewerState next = s.copyWith({.frame = restored,
+                                   .activeStepMarkerNext = inferNextStepMarkerNumber(*restored),
+                                   .clearRecoveredSession = true,
+                                   .clearSelectedElement = true});
+    next.*from = std::move(source);
+    next.*to = std::move(target);
+    emitState(std::move(next));
     _scheduleAutoSave();
 }
 

@@ -65,6 +65,8 @@ private:
     void _onInteractionFinished();
     void _onUndoRequested();
     void _onRedoRequested();
+    // Undo and redo: the last frame of one stack is shown, the shown one goes onto the other.
+    void _stepThroughHistory(std::vector<FramePtr> ViewerState::*from, std::vector<FramePtr> ViewerState::*to);
     void _onRecentCapturesCleared();
     void _notYetHandled(const char* name);
 
