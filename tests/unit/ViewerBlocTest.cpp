@@ -1,36 +1,18 @@
-#include "core/services/ClipboardService.h"
-#include "core/services/FileSystemService.h"
-#include "core/services/ShareService.h"
-#include "core/storage/StorageService.h"
-#include "features/settings/data/SettingsRepository.h"
-#include "features/viewer/data/ViewerDocumentPersistenceService.h"
-#include "features/viewer/presentation/ViewerBloc.h"
-#include "support/TestEnvironment.h"
+#include "ViewerTestFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace zentrova {
 namespace {
 
-class ViewerBlocTest : public ::testing::Test {
+class ViewerBlocTest : public test::ViewerFixture {
 protected:
-    const ViewerState& s() const { return bloc.state(); }
-    const AnnotationElement& last() const { return std::get<AnnotationElement>(s().frame->elements().back()); }
     void drawWith(AnnotationType tool, QPointF from, QPointF to) {
         bloc.add(ViewerToolChanged{tool});
         bloc.add(ViewerAnnotationStarted{from});
         bloc.add(ViewerAnnotationUpdated{to});
         bloc.add(ViewerAnnotationFinished{});
     }
-
-    test::ScopedUserFolders folders;
-    StorageService storage;
-    SettingsRepository settings{storage};
-    FileSystemService files;
-    ClipboardService clipboard;
-    ShareService share;
-    ViewerDocumentPersistenceService persistence{files};
-    ViewerBloc bloc{clipboard, persistence, files, settings, share};
 };
 
 TEST(StepMarkers, NextNumberFollowsTheHighestIntegerText) {

@@ -61,6 +61,7 @@ struct PngEncoder::State {
     int width = 0;
     int height = 0;
     int rowsAdded = 0;
+    bool alpha = false;
     size_t rowBytes = 0;
     size_t idatStart = 0;
     size_t produced = 0;
@@ -91,13 +92,14 @@ struct PngEncoder::State {
 PngEncoder::PngEncoder() : _state(std::make_unique<State>()) {}
 PngEncoder::~PngEncoder() = default;
 
-void PngEncoder::begin(int width, int height) {
+void PngEncoder::begin(int width, int height, bool alpha) {
     if (width < 1 || height < 1) throw std::invalid_argument("PNG vacio");
     State& s = *_state;
     s.width = width;
     s.height = height;
     s.rowsAdded = 0;
-    s.rowBytes = 1 + static_cast<size_t>(width) * 3;
+    s.alpha = alpha;
+    s.rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
     s.levelBuffer.resize(ISAL_DEF_LVL2_DEFAULT);
     s.difference.resize(static_cast<size_t>(width) * 4);
     s.previous.resize(static_cast<size_t>(width) * 4);
@@ -110,7 +112,7 @@ void PngEncoder::begin(int width, int height) {
     putBigEndian32(header, static_cast<std::uint32_t>(width));
     putBigEndian32(header + 4, static_cast<std::uint32_t>(height));
     header[8] = 8;   // bits per channel
-    header[9] = 2;   // RGB
+    header[9] = alpha ? 6 : 2;  // RGBA or RGB
     header[10] = 0;  // deflate
     header[11] = 0;  // adaptive filtering: each row names its filter
     header[12] = 0;  // no interlace
@@ -154,10 +156,19 @@ void PngEncoder::addRows(const std::uint8_t* pixels, int rows, int stride) {
             }
             std::uint8_t* dst = &s.filtered[static_cast<size_t>(r) * s.rowBytes];
             *dst++ = first ? 0 : 2;
-            for (int x = 0; x < s.width; ++x, src += 4, dst += 3) {
-                dst[0] = src[2];
-                dst[1] = src[1];
-                dst[2] = src[0];
+            if (s.alpha) {
+                for (int x = 0; x < s.width; ++x, src += 4, dst += 4) {
+                    dst[0] = src[2];
+                    dst[1] = src[1];
+                    dst[2] = src[0];
+                    dst[3] = src[3];
+                }
+            } else {
+                for (int x = 0; x < s.width; ++x, src += 4, dst += 3) {
+                    dst[0] = src[2];
+                    dst[1] = src[1];
+                    dst[2] = src[0];
+                }
             }
         }
         s.stream.next_in = s.filtered.data();
@@ -183,14 +194,26 @@ std::string PngEncoder::finish() {
     return std::string(reinterpret_cast<const char*>(s.out.data()), s.out.size());
 }
 
-std::string PngEncoder::encodeBgrx(const std::uint8_t* pixels, int width, int height, int stride) {
+namespace {
+
+std::string encodeShared(const std::uint8_t* pixels, int width, int height, int stride, bool alpha) {
     // One encoder, and so one set of warm buffers, for the whole process.
     static std::mutex mutex;
     static PngEncoder shared;
     std::lock_guard lock(mutex);
-    shared.begin(width, height);
+    shared.begin(width, height, alpha);
     shared.addRows(pixels, height, stride);
     return shared.finish();
+}
+
+}  // namespace
+
+std::string PngEncoder::encodeBgrx(const std::uint8_t* pixels, int width, int height, int stride) {
+    return encodeShared(pixels, width, height, stride, false);
+}
+
+std::string PngEncoder::encodeBgra(const std::uint8_t* pixels, int width, int height, int stride) {
+    return encodeShared(pixels, width, height, stride, true);
 }
 
 }  // namespace zentrova

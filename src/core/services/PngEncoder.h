@@ -17,14 +17,18 @@ public:
     PngEncoder();
     ~PngEncoder();
 
-    void begin(int width, int height);
-    // `pixels` are `rows` rows of 4-byte blue, green, red, unused, `stride` bytes apart.
+    // With `alpha` the fourth byte of each pixel is kept as straight (not premultiplied)
+    // opacity; otherwise it is ignored and the image is opaque.
+    void begin(int width, int height, bool alpha = false);
+    // `pixels` are `rows` rows of 4-byte blue, green, red, alpha-or-unused, `stride` bytes apart.
     void addRows(const std::uint8_t* pixels, int rows, int stride);
     // The PNG file; all rows must have been added.
     std::string finish();
 
     // The whole image at once; the result is opaque.
     static std::string encodeBgrx(const std::uint8_t* pixels, int width, int height, int stride);
+    // The same with straight alpha in the fourth byte.
+    static std::string encodeBgra(const std::uint8_t* pixels, int width, int height, int stride);
 
 private:
     struct State;

@@ -452,8 +452,22 @@ QCoro::Task<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::loadFram
 
 void ViewerDocumentPersistenceService::_ensureEditableSourceCopy(const QString& imagePath, const QString& assetPath) {
     if (QFileInfo::exists(assetPath) || !QFileInfo::exists(imagePath)) return;
-    QDir().mkpath(QFileInfo(assetPath).absolutePath());
-    QFile::copy(imagePath, assetPath);
+    // The save that follows overwrites the source: without a whole copy its pixels would be
+    // gone, so a copy that fails stops the save, and a half-written copy never exists.
+    QFile source(imagePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw Failure(QStringLiteral("No se pudo copiar la imagen original %1: %2").arg(imagePath, source.errorString()));
+    }
+    const QByteArray bytes = source.readAll();
+    if (!QDir().mkpath(QFileInfo(assetPath).absolutePath())) {
+        throw Failure(QStringLiteral("No se pudo crear la carpeta %1").arg(QFileInfo(assetPath).absolutePath()));
+    }
+    try {
+        platform::writeFileAtomically(QFile::encodeName(assetPath).toStdString(), bytes.toStdString(), false);
+    } catch (const platform::PlatformError& e) {
+        throw Failure(QStringLiteral("No se pudo copiar la imagen original a %1: %2")
+                          .arg(assetPath, QString::fromUtf8(e.what())));
+    }
 }
 
 FramePtr ViewerDocumentPersistenceService::_buildEditableFrameForSingleOutput(const QString& imagePath,

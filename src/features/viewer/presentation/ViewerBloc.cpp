@@ -1,6 +1,5 @@
 #include "features/viewer/presentation/ViewerBloc.h"
 
-#include "core/utils/Diagnostics.h"
 #include "features/viewer/domain/FrameGeometry.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/domain/ViewerDocumentGraphService.h"
@@ -31,25 +30,33 @@ ViewerBloc::ViewerBloc(ClipboardService& clipboard, ViewerDocumentPersistenceSer
       _share(share) {
     _autoSaveTimer.setSingleShot(true);
     _autoSaveTimer.setInterval(kAutoSaveDelayMs);
-    connect(&_autoSaveTimer, &QTimer::timeout, this, [this] { add(ViewerAutoSaveRequested{}); });
+    connect(&_autoSaveTimer, &QTimer::timeout, this, [this] {
+        if (!_closed) add(ViewerAutoSaveRequested{});
+    });
 }
 
 void ViewerBloc::add(const ViewerEvent& event) {
     std::visit(
         [this](const auto& e) {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, ViewerToolChanged>) _onToolChanged(e);
+            if constexpr (std::is_same_v<E, ViewerStarted>) spawn(_onStarted(e), "ViewerStarted");
+            else if constexpr (std::is_same_v<E, ViewerToolChanged>) _onToolChanged(e);
             else if constexpr (std::is_same_v<E, ViewerStepMarkerResetRequested>) _onStepMarkerResetRequested();
             else if constexpr (std::is_same_v<E, ViewerPropertiesChanged>) _onPropertiesChanged(e);
+            else if constexpr (std::is_same_v<E, ViewerCanvasResized>) _onCanvasResized(e);
             else if constexpr (std::is_same_v<E, ViewerZoomChanged>) _onZoomChanged(e);
             else if constexpr (std::is_same_v<E, ViewerAnnotationStarted>) _onAnnotationStarted(e);
             else if constexpr (std::is_same_v<E, ViewerAnnotationUpdated>) _onAnnotationUpdated(e);
             else if constexpr (std::is_same_v<E, ViewerAnnotationFinished>) _onAnnotationFinished();
             else if constexpr (std::is_same_v<E, ViewerTextAdded>) _onTextAdded(e);
             else if constexpr (std::is_same_v<E, ViewerRichTextPanelAdded>) _onRichTextPanelAdded(e);
+            else if constexpr (std::is_same_v<E, ViewerImageAdded>) spawn(_onImageAdded(e), "ViewerImageAdded");
             else if constexpr (std::is_same_v<E, ViewerElementSelected>) _onElementSelected(e);
+            else if constexpr (std::is_same_v<E, ViewerElementMoved>) _onElementMoved(e);
+            else if constexpr (std::is_same_v<E, ViewerElementResized>) _onElementResized(e);
             else if constexpr (std::is_same_v<E, ViewerElementZOrderChanged>) _onElementZOrderChanged(e);
             else if constexpr (std::is_same_v<E, ViewerElementDeleted>) _onElementDeleted(e);
+            else if constexpr (std::is_same_v<E, ViewerSelectedFrameStyleChanged>) _onSelectedFrameStyleChanged(e);
             else if constexpr (std::is_same_v<E, ViewerSelectedElementTextUpdated>) _onSelectedElementTextUpdated(e);
             else if constexpr (std::is_same_v<E, ViewerSelectedElementRichTextUpdated>) {
                 _onSelectedElementRichTextUpdated(e);
@@ -58,15 +65,19 @@ void ViewerBloc::add(const ViewerEvent& event) {
             else if constexpr (std::is_same_v<E, ViewerInteractionFinished>) _onInteractionFinished();
             else if constexpr (std::is_same_v<E, ViewerUndoRequested>) _onUndoRequested();
             else if constexpr (std::is_same_v<E, ViewerRedoRequested>) _onRedoRequested();
+            else if constexpr (std::is_same_v<E, ViewerAutoSaveRequested>) {
+                spawn(_onAutoSaveRequested(), "ViewerAutoSaveRequested");
+            }
+            else if constexpr (std::is_same_v<E, ViewerExportRequested>) spawn(_saveComposition(), "ViewerExportRequested");
+            else if constexpr (std::is_same_v<E, ViewerCopyRequested>) spawn(_onCopyRequested(), "ViewerCopyRequested");
+            else if constexpr (std::is_same_v<E, ViewerShareRequested>) spawn(_onShareRequested(), "ViewerShareRequested");
+            else if constexpr (std::is_same_v<E, ViewerRecentCapturesRequested>) {
+                spawn(_onRecentCapturesRequested(e), "ViewerRecentCapturesRequested");
+            }
             else if constexpr (std::is_same_v<E, ViewerRecentCapturesCleared>) _onRecentCapturesCleared();
-            else _notYetHandled(typeid(E).name());
+            else static_assert(sizeof(E) == 0, "every editor event has a handler");
         },
         event);
-}
-
-void ViewerBloc::_notYetHandled(const char* name) {
-    // Opening images, manipulation, saving and sharing are handled by the editor's later parts.
-    writeDiagnostic(QStringLiteral("Zentrova: el visor aun no atiende el evento %1").arg(QLatin1String(name)));
 }
 
 int ViewerBloc::inferNextStepMarkerNumber(const FrameState& frame) {
@@ -311,160 +322,6 @@ void ViewerBloc::_onRichTextPanelAdded(const ViewerRichTextPanelAdded& event) {
     a.endPosition = _storeAnnotationPoint(elements, imageId, box.bottomRight(), space);
     const FramePtr previous = s.frame;
     _commitFrame(_appended(a), previous, {.activeTool = AnnotationType::selection, .selectedElementId = a.id});
-}
-
-void ViewerBloc::_onElementSelected(const ViewerElementSelected& event) {
-    const ViewerState& s = state();
-    if (event.elementId) {
-        for (const auto& element : s.frame->elements()) {
-            if (elementId(element) == *event.elementId) {
-                emitState(s.copyWith({.selectedElementId = event.elementId}));
-                return;
-            }
-        }
-    }
-    emitState(s.copyWith({.clearSelectedElement = true}));
-}
-
-void ViewerBloc::_onElementZOrderChanged(const ViewerElementZOrderChanged& event) {
-    const ViewerState& s = state();
-    std::vector<CanvasElement> images, annotations;
-    const CanvasElement* target = nullptr;
-    for (const auto& element : s.frame->elements()) {
-        (std::holds_alternative<ImageFrameComponent>(element) ? images : annotations).push_back(element);
-        if (!target && elementId(element) == event.elementId) target = &element;
-    }
-    if (!target) return;
-    auto& group = std::holds_alternative<ImageFrameComponent>(*target) ? images : annotations;
-    const auto byZ = [](const CanvasElement& a, const CanvasElement& b) { return elementZ(a) < elementZ(b); };
-    std::stable_sort(group.begin(), group.end(), byZ);
-    const auto it = std::find_if(group.begin(), group.end(),
-                                 [&](const CanvasElement& e) { return elementId(e) == event.elementId; });
-    const long i = it - group.begin();
-    const long j = event.bringForward ? i + 1 : i - 1;
-    if (j < 0 || j >= static_cast<long>(group.size())) return;  // already at the end of its kind
-    std::swap(group[static_cast<size_t>(i)], group[static_cast<size_t>(j)]);
-    // Renumber the group in its new order so that the swap survives normalisation.
-    for (size_t k = 0; k < group.size(); ++k) group[k] = withZ(group[k], static_cast<int>(k));
-    std::vector<CanvasElement> elements = images;
-    elements.insert(elements.end(), annotations.begin(), annotations.end());
-    const FramePtr previous = s.frame;
-    _commitFrame(previous->copyWith(std::nullopt, normalizeZ(elements)), previous,
-                 {.selectedElementId = event.elementId});
-}
-
-void ViewerBloc::_onElementDeleted(const ViewerElementDeleted& event) {
-    const ViewerState& s = state();
-    const auto& elements = s.frame->elements();
-    QSet<QString> removedImages;
-    for (const auto& element : elements) {
-        if (elementId(element) == event.elementId && std::holds_alternative<ImageFrameComponent>(element)) {
-            removedImages = ViewerDocumentGraphService::descendantImageIds(ViewerDocumentGraphService::build(s.frame),
-                                                                           event.elementId);
-            removedImages.insert(event.elementId);
-            break;
-        }
-    }
-    std::vector<CanvasElement> kept;
-    for (const auto& element : elements) {
-        if (elementId(element) == event.elementId) continue;
-        if (const auto* image = std::get_if<ImageFrameComponent>(&element); image && removedImages.contains(image->id)) {
-            continue;
-        }
-        if (const auto* a = std::get_if<AnnotationElement>(&element)) {
-            // Marks attached to a removed image go with it, whatever their space.
-            if (const auto attached = a->attachedId(); attached && removedImages.contains(*attached)) continue;
-        }
-        kept.push_back(element);
-    }
-    const FramePtr previous = s.frame;
-    _commitFrame(previous->copyWith(std::nullopt, normalizeZ(kept)), previous,
-                 {.clearSelectedElement = s.selectedElementId == event.elementId});
-}
-
-std::optional<size_t> ViewerBloc::_selectedAnnotationIndex() const {
-    const ViewerState& s = state();
-    if (!s.selectedElementId) return std::nullopt;
-    const auto& elements = s.frame->elements();
-    for (size_t i = 0; i < elements.size(); ++i) {
-        if (elementId(elements[i]) == *s.selectedElementId) {
-            return std::holds_alternative<AnnotationElement>(elements[i]) ? std::optional<size_t>(i) : std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-void ViewerBloc::_onSelectedElementTextUpdated(const ViewerSelectedElementTextUpdated& event) {
-    const auto index = _selectedAnnotationIndex();
-    if (!index) return;
-    const QString text = QString(event.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.trimmed().isEmpty()) return;
-    const ViewerState& s = state();
-    const auto& a = std::get<AnnotationElement>(s.frame->elements()[*index]);
-    if (a.type != AnnotationType::text && a.type != AnnotationType::commentBubble &&
-        a.type != AnnotationType::stepMarker) {
-        return;
-    }
-    std::vector<CanvasElement> elements = s.frame->elements();
-    elements[*index] = a.copyWith({.text = text});
-    const FramePtr previous = s.frame;
-    _commitFrame(previous->copyWith(std::nullopt, std::move(elements)), previous, {.selectedElementId = a.id});
-}
-
-void ViewerBloc::_onSelectedElementRichTextUpdated(const ViewerSelectedElementRichTextUpdated& event) {
-    const auto index = _selectedAnnotationIndex();
-    if (!index) return;
-    const ViewerState& s = state();
-    const auto& a = std::get<AnnotationElement>(s.frame->elements()[*index]);
-    if (a.type != AnnotationType::richTextPanel) return;
-    QString text = QString(event.plainText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
-    std::vector<CanvasElement> elements = s.frame->elements();
-    elements[*index] = a.copyWith({.richTextDelta = event.deltaJson, .text = text});
-    // The inline editor sends this on every keystroke: no undo step, only the draft.
-    emitState(s.copyWith({.frame = s.frame->copyWith(std::nullopt, std::move(elements)), .clearRecoveredSession = true}));
-    _scheduleAutoSave();
-}
-
-void ViewerBloc::_onInteractionStarted() {
-    if (!_interactionStartFrame) _interactionStartFrame = state().frame;
-}
-
-void ViewerBloc::_onInteractionFinished() {
-    FramePtr started = std::move(_interactionStartFrame);
-    _interactionStartFrame.reset();
-    if (!started || started == state().frame) return;  // nothing changed during the drag
-    std::vector<FramePtr> undo = state().undoStack;
-    undo.push_back(started);
-    emitState(state().copyWith(
-        {.undoStack = std::move(undo), .redoStack = std::vector<FramePtr>{}, .clearRecoveredSession = true}));
-    _scheduleAutoSave();
-}
-
-void ViewerBloc::_onUndoRequested() { _stepThroughHistory(&ViewerState::undoStack, &ViewerState::redoStack); }
-
-void ViewerBloc::_onRedoRequested() { _stepThroughHistory(&ViewerState::redoStack, &ViewerState::undoStack); }
-
-void ViewerBloc::_stepThroughHistory(std::vector<FramePtr> ViewerState::*from, std::vector<FramePtr> ViewerState::*to) {
-    const ViewerState& s = state();
-    if ((s.*from).empty()) return;
-    std::vector<FramePtr> source = s.*from;
-    const FramePtr restored = source.back();
-    source.pop_back();
-    std::vector<FramePtr> target = s.*to;
-    target.push_back(s.frame);
-    ViewerState next = s.copyWith({.frame = restored,
-                                   .activeStepMarkerNext = inferNextStepMarkerNumber(*restored),
-                                   .clearRecoveredSession = true,
-                                   .clearSelectedElement = true});
-    next.*from = std::move(source);
-    next.*to = std::move(target);
-    emitState(std::move(next));
-    _scheduleAutoSave();
-}
-
-void ViewerBloc::_onRecentCapturesCleared() {
-    emitState(state().copyWith({.recentCaptures = QStringList{}, .clearRecentProjectPath = true}));
 }
 
 }  // namespace zentrova

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "core/utils/Bloc.h"
+#include "features/settings/domain/SettingsEntity.h"
 #include "features/viewer/presentation/ViewerEvent.h"
 #include "features/viewer/presentation/ViewerState.h"
 
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace zentrova {
@@ -15,6 +20,7 @@ class FileSystemService;
 class ISettingsRepository;
 class ShareService;
 class ViewerDocumentPersistenceService;
+struct ViewerDocumentSavePlan;
 
 // The editor's state machine: the screen sends events, and only this changes the document.
 // Every undoable change passes through _commitFrame, which also schedules the recovery
@@ -29,7 +35,12 @@ public:
 
     void add(const ViewerEvent& event);
 
+    // Ends the state machine: no further autosave, and a last draft when the document has
+    // changes the final image lacks. Failures of that draft are ignored.
+    QCoro::Task<> close();
+
     bool hasUnsavedChanges() const { return _hasUnsavedChanges; }
+    const QString& imagePath() const { return _imagePath; }
 
     // One more than the largest integer step-marker text, never below 1.
     static int inferNextStepMarkerNumber(const FrameState& frame);
@@ -45,6 +56,13 @@ private:
     void _commitFrame(FramePtr newFrame, FramePtr previousFrame, const Commit& commit);
     void _scheduleAutoSave();
 
+    // Opening and the canvas.
+    QCoro::Task<> _onStarted(ViewerStarted event);
+    void _onCanvasResized(const ViewerCanvasResized& event);
+    QCoro::Task<> _onImageAdded(ViewerImageAdded event);
+    FramePtr _constrainImagesToCanvas(const FramePtr& frame, double s) const;
+    static bool _shouldNormalizeInitiallyForCanvas(const FramePtr& frame);
+
     void _onToolChanged(const ViewerToolChanged& event);
     void _onStepMarkerResetRequested();
     void _onPropertiesChanged(const ViewerPropertiesChanged& event);
@@ -55,6 +73,9 @@ private:
     void _onTextAdded(const ViewerTextAdded& event);
     void _onRichTextPanelAdded(const ViewerRichTextPanelAdded& event);
     void _onElementSelected(const ViewerElementSelected& event);
+    void _onElementMoved(const ViewerElementMoved& event);
+    void _onElementResized(const ViewerElementResized& event);
+    void _onSelectedFrameStyleChanged(const ViewerSelectedFrameStyleChanged& event);
     void _onElementZOrderChanged(const ViewerElementZOrderChanged& event);
     void _onElementDeleted(const ViewerElementDeleted& event);
     void _onSelectedElementTextUpdated(const ViewerSelectedElementTextUpdated& event);
@@ -67,8 +88,49 @@ private:
     void _onRedoRequested();
     // Undo and redo: the last frame of one stack is shown, the shown one goes onto the other.
     void _stepThroughHistory(std::vector<FramePtr> ViewerState::*from, std::vector<FramePtr> ViewerState::*to);
+    QCoro::Task<> _onRecentCapturesRequested(ViewerRecentCapturesRequested event);
     void _onRecentCapturesCleared();
-    void _notYetHandled(const char* name);
+
+    // Drafts, saving and output.
+    QCoro::Task<> _onAutoSaveRequested();
+    QCoro::Task<> _saveComposition();
+    QCoro::Task<> _onCopyRequested();
+    QCoro::Task<> _onShareRequested();
+    // Renders the whole content and hands the PNG to `deliver`, with isLoading around it.
+    QCoro::Task<> _deliverComposition(std::function<QCoro::Task<>(QByteArray)> deliver, QString errorPrefix);
+    // Renders the frame at twice its resolution, cropped to what the export covers, as PNG.
+    static QCoro::Task<QByteArray> _generateCompositionBytes(FramePtr frame, std::optional<QString> focusImageId);
+    static QRectF _snapExportRect(const QRectF& r);
+    // The frame to show after a save: the plan's, carried over to edits made while it ran.
+    static FramePtr _applySavePlanPaths(const FramePtr& current, const FramePtr& saved, const FramePtr& planned);
+    static SavedImageFormat _resolveSaveImageFormat(const QString& imagePath, const ViewerDocumentSavePlan& plan);
+
+    // Manipulation: stored coordinates of edited display values, and keeping what hangs on
+    // an image where the user sees it while the image moves or changes size.
+    using Elements = std::vector<CanvasElement>;
+    struct DisplaySnapshot {
+        std::map<QString, QRectF> frames;                  // nested images: display frame rectangles
+        std::map<QString, AnnotationElement> annotations;  // attached marks: display projections
+        bool empty() const { return frames.empty() && annotations.empty(); }
+    };
+    static const ImageFrameComponent* _findImageById(const Elements& list, const QString& id);
+    double _displayScaleForImage(const ImageFrameComponent& image) const;
+    QRectF _movementBoundsForImage(const Elements& list, const ImageFrameComponent& image) const;
+    QRectF _movementBoundsForAnnotation(const Elements& list, const AnnotationElement& a) const;
+    static QPointF _clampPointToBounds(QPointF point, const QRectF& bounds);
+    static AnnotationElement _translateAnnotation(const AnnotationElement& a, QPointF delta);
+    static void _translateImageDependents(Elements& list, QPointF delta, const QString& imageId);
+    static void _constrainImageChildren(Elements& list, const QString& imageId);
+    static AnnotationElement _storeProjectedAnnotation(const Elements& list, const AnnotationElement& edited,
+                                                       const AnnotationElement& before, double s);
+    static DisplaySnapshot _captureSubtreeDisplaySnapshot(const FramePtr& frame, const Elements& list,
+                                                          const QString& imageId, double s);
+    static void _restoreSubtreeDisplaySnapshot(Elements& list, const QString& imageId, const DisplaySnapshot& snapshot,
+                                               double s);
+    static void _restoreImageDescendantDisplaySnapshot(Elements& list, const QString& parentId,
+                                                       const DisplaySnapshot& snapshot, double s);
+    static void _restoreAttachedAnnotationDisplaySnapshot(Elements& list, const DisplaySnapshot& snapshot, double s);
+    static void _replaceElement(Elements& list, const CanvasElement& element);
 
     QPointF _storeAnnotationPoint(const std::vector<CanvasElement>& elements, const std::optional<QString>& imageId,
                                   QPointF point, AnnotationCoordinateSpace space) const;
@@ -84,7 +146,13 @@ private:
     ShareService& _share;
 
     QTimer _autoSaveTimer;
+    bool _closed = false;
     bool _hasUnsavedChanges = false;
+    bool _autoSaveInFlight = false;
+    bool _autoSaveQueued = false;
+    bool _initialCanvasFitPending = false;
+    QString _imagePath;
+    QString _folderPath;
     FramePtr _drawingStartFrame;
     FramePtr _interactionStartFrame;
 };

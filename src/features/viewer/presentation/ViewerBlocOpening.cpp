@@ -1,0 +1,162 @@
+#include "features/viewer/presentation/ViewerBloc.h"
+
+#include "core/services/FileSystemService.h"
+#include "core/utils/Failure.h"
+#include "features/viewer/data/ViewerDocumentPersistenceService.h"
+#include "features/viewer/domain/ViewerCompositionHelper.h"
+#include "features/viewer/domain/ViewerDocumentGraphService.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
+
+namespace zentrova {
+namespace {
+
+template <typename Event>
+ViewerImageFrameDefaults frameDefaults(const Event& e) {
+    return {.backgroundColor = e.frameBackgroundColor,
+            .backgroundOpacity = std::clamp(e.frameBackgroundOpacity, 0.0, 1.0),
+            .borderColor = e.frameBorderColor,
+            .borderWidth = std::clamp(e.frameBorderWidth, 0.0, 20.0),
+            .padding = std::clamp(e.framePadding, 0.0, 300.0)};
+}
+
+QString failureText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
+    QPointer<ViewerBloc> self(this);
+    emitState(state().copyWith({.isLoading = true, .clearErrorMessage = true}));
+    try {
+        const QString folder = QFileInfo(event.imagePath).absolutePath();
+        const ViewerDocumentLoadResult loaded =
+            co_await _persistence.loadFrameResultForImage(frameDefaults(event), event.imagePath);
+        if (!self) co_return;
+        const FramePtr frame = _constrainImagesToCanvas(loaded.frame, state().canvasZoom);
+        std::optional<QString> selected;
+        for (const auto& element : frame->elements()) {
+            if (const auto* image = std::get_if<ImageFrameComponent>(&element)) {
+                selected = image->id;
+                break;
+            }
+        }
+        const QStringList listing = co_await _files.listJpgFiles(folder);
+        if (!self) co_return;
+        // The previous document's bitmaps go with the last frame that holds them: replacing
+        // the frame and both stacks here releases each of them once.
+        emitState(state().copyWith({.frame = frame,
+                                    .canvasZoom = loaded.canvasZoom,
+                                    .activeTool = AnnotationType::selection,
+                                    .activeStepMarkerNext = inferNextStepMarkerNumber(*frame),
+                                    .undoStack = std::vector<FramePtr>{},
+                                    .redoStack = std::vector<FramePtr>{},
+                                    .isLoading = false,
+                                    .recentCaptures = listing,
+                                    .recentProjectPath = folder,
+                                    .selectedElementId = selected,
+                                    .recoveredSession = loaded.recovered,
+                                    .clearAutoSavePath = true,
+                                    .clearErrorMessage = true,
+                                    .clearSelectedElement = !selected}));
+        _imagePath = event.imagePath;
+        _folderPath = folder;
+        // A recovered draft stays current when the editor closes without further edits.
+        _hasUnsavedChanges = loaded.recovered;
+        _initialCanvasFitPending = true;
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        _initialCanvasFitPending = false;
+        emitState(state().copyWith({.isLoading = false,
+                                    .errorMessage = QStringLiteral("Error al cargar el visor: ") + failureText(e),
+                                    .clearRecentProjectPath = true}));
+    }
+}
+
+FramePtr ViewerBloc::_constrainImagesToCanvas(const FramePtr& frame, double s) const {
+    Elements list = frame->elements();
+    const QRectF workspace(QPointF(0, 0), frame->canvasSize());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto* image = std::get_if<ImageFrameComponent>(&list[i]);
+        if (!image || image->parentId()) continue;
+        const QString id = image->id;
+        const DisplaySnapshot snapshot = _captureSubtreeDisplaySnapshot(frame, list, id, s);
+        list[i] = ImageFrameComponentService::constrainToCanvas(*image, workspace, 1);
+        _restoreSubtreeDisplaySnapshot(list, id, snapshot, s);
+    }
+    return frame->copyWith(std::nullopt, std::move(list));
+}
+
+bool ViewerBloc::_shouldNormalizeInitiallyForCanvas(const FramePtr& frame) {
+    const QRectF e =
+        ViewerDocumentGraphService::resolveExportRect(ViewerDocumentGraphService::build(frame), std::nullopt);
+    if (e.left() >= e.right() || e.top() >= e.bottom()) return false;
+    const QRectF grown = e.adjusted(-1, -1, 1, 1);
+    const QRectF workspace(QPointF(0, 0), frame->canvasSize());
+    const bool overlaps = grown.right() > workspace.left() && workspace.right() > grown.left() &&
+                          grown.bottom() > workspace.top() && workspace.bottom() > grown.top();
+    // Only content lying wholly outside the canvas is pulled in.
+    return !overlaps;
+}
+
+void ViewerBloc::_onCanvasResized(const ViewerCanvasResized& event) {
+    const QSizeF size(std::clamp(event.size.width(), 320.0, 12000.0), std::clamp(event.size.height(), 220.0, 12000.0));
+    FramePtr frame = state().frame->copyWith(size, std::nullopt);
+    if (_initialCanvasFitPending) {
+        if (_shouldNormalizeInitiallyForCanvas(frame)) frame = _constrainImagesToCanvas(frame, state().canvasZoom);
+        _initialCanvasFitPending = false;
+    }
+    emitState(state().copyWith({.frame = frame}));
+}
+
+QCoro::Task<> ViewerBloc::_onImageAdded(ViewerImageAdded event) {
+    QPointer<ViewerBloc> self(this);
+    emitState(state().copyWith({.isLoading = true, .clearErrorMessage = true}));
+    try {
+        const ViewerImageFrameDefaults defaults = frameDefaults(event);
+        const QByteArray bytes = co_await _files.readFileAsBytes(event.imagePath);
+        if (!self) co_return;
+        auto bitmap = std::make_shared<const QImage>(QImage::fromData(bytes));
+        if (bitmap->isNull()) throw Failure(QStringLiteral("No se pudo decodificar la imagen %1").arg(event.imagePath));
+
+        const ViewerState& s = state();
+        const QSizeF imageSize(bitmap->width(), bitmap->height());
+        const ViewerImageInsertionPlan plan =
+            ViewerImageInsertionService::plan(event.dropPoint, s.frame, imageSize, s.selectedElementId, s.canvasZoom);
+        ImageFrameComponent image;
+        image.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        image.position = plan.position;
+        image.zIndex = nextZ(s.frame->elements());
+        image.path = event.imagePath;
+        image.contentSize = plan.frameSize;
+        image.style = defaults.toStyle();
+        image.transform = {plan.position, plan.frameSize, QPointF(0, 0)};
+        image.image = std::move(bitmap);
+        image.parentImageId = plan.parentImageId;
+        const double displayScale = plan.parentImageId ? 1.0 : s.canvasZoom;
+        image = ImageFrameComponentService::constrainToCanvas(image, plan.bounds, displayScale);
+        const FramePtr previous = s.frame;
+        _commitFrame(_appended(image), previous,
+                     {.activeTool = AnnotationType::selection, .isLoading = false, .selectedElementId = image.id});
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        emitState(state().copyWith(
+            {.isLoading = false, .errorMessage = QStringLiteral("No se pudo agregar imagen: ") + failureText(e)}));
+    }
+}
+
+QCoro::Task<> ViewerBloc::close() {
+    _closed = true;
+    _autoSaveTimer.stop();
+    if (!_hasUnsavedChanges || _imagePath.isEmpty() || state().frame->elements().empty()) co_return;
+    try {
+        co_await _persistence.saveRecoveryDraft(state().frame, _imagePath, state().canvasZoom);
+    } catch (const std::exception&) {
+        // Closing goes on: the last autosaved draft, if any, is still there.
+    }
+}
+
+}  // namespace zentrova

@@ -1,0 +1,183 @@
+#include "features/viewer/presentation/ViewerBloc.h"
+
+#include "core/services/ClipboardService.h"
+#include "core/services/FileSystemService.h"
+#include "core/services/ShareService.h"
+#include "core/utils/Await.h"
+#include "core/utils/Failure.h"
+#include "features/settings/domain/ISettingsRepository.h"
+#include "features/viewer/data/ViewerDocumentPersistenceService.h"
+#include "features/viewer/domain/ViewerDocumentGraphService.h"
+#include "features/viewer/presentation/ViewerCompositionRenderer.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+
+namespace zentrova {
+namespace {
+
+QString failureText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+QRectF ViewerBloc::_snapExportRect(const QRectF& r) {
+    if (r.left() >= r.right() || r.top() >= r.bottom()) return r;
+    // Half units, so that at twice the resolution the rectangle covers whole pixels.
+    const double left = std::floor(r.left() * 2) / 2;
+    const double top = std::floor(r.top() * 2) / 2;
+    const double right = std::ceil(r.right() * 2) / 2;
+    const double bottom = std::ceil(r.bottom() * 2) / 2;
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QCoro::Task<QByteArray> ViewerBloc::_generateCompositionBytes(FramePtr frame, std::optional<QString> focusImageId) {
+    const QRectF r = _snapExportRect(
+        ViewerDocumentGraphService::resolveExportRect(ViewerDocumentGraphService::build(frame), focusImageId));
+    // Frames are immutable and their bitmaps only read, so the render runs beside the
+    // editor instead of freezing it for the length of a large save.
+    QFutureWatcher<QByteArray> watcher;
+    watcher.setFuture(QtConcurrent::run([frame, r] { return ViewerCompositionRenderer::renderPng(frame, r); }));
+    if (!watcher.isFinished()) co_await async::waitForAny(&watcher, -1, &QFutureWatcher<QByteArray>::finished);
+    QByteArray bytes = watcher.result();
+    if (bytes.isEmpty()) throw Failure("No se pudo generar bytes de composicion");
+    co_return bytes;
+}
+
+SavedImageFormat ViewerBloc::_resolveSaveImageFormat(const QString& imagePath, const ViewerDocumentSavePlan& plan) {
+    const bool png = imagePath.trimmed().toLower().endsWith(QStringLiteral(".png"));
+    return png || plan.isComposed ? SavedImageFormat::png : SavedImageFormat::jpg;
+}
+
+FramePtr ViewerBloc::_applySavePlanPaths(const FramePtr& current, const FramePtr& saved, const FramePtr& planned) {
+    if (current == saved) return planned;
+    // The plan only repoints images at their asset copies: carry those changes over to the
+    // images of the frame now shown, which may hold edits made while the save ran.
+    QHash<QString, QString> before;
+    for (const auto& element : saved->elements()) {
+        if (const auto* image = std::get_if<ImageFrameComponent>(&element)) before.insert(image->id, image->path);
+    }
+    QHash<QString, std::pair<QString, QString>> moved;  // id -> (old path, new path)
+    for (const auto& element : planned->elements()) {
+        const auto* image = std::get_if<ImageFrameComponent>(&element);
+        if (image && before.contains(image->id) && before.value(image->id) != image->path) {
+            moved.insert(image->id, {before.value(image->id), image->path});
+        }
+    }
+    if (moved.isEmpty()) return current;
+    std::vector<CanvasElement> elements = current->elements();
+    for (auto& element : elements) {
+        const auto* image = std::get_if<ImageFrameComponent>(&element);
+        if (!image || !moved.contains(image->id)) continue;
+        const auto& [oldPath, newPath] = moved[image->id];
+        if (image->path == oldPath) element = image->copyWith({.path = newPath});
+    }
+    return current->copyWith(std::nullopt, std::move(elements));
+}
+
+QCoro::Task<> ViewerBloc::_saveComposition() {
+    if (_imagePath.isEmpty()) co_return;
+    QPointer<ViewerBloc> self(this);
+    const QString sourcePath = _imagePath;
+    _folderPath = QFileInfo(sourcePath).absolutePath();
+    const FramePtr savedFrame = state().frame;
+    ViewerDocumentSavePlan plan;
+    try {
+        plan = co_await _persistence.prepareSavePlan(sourcePath, savedFrame);
+    } catch (const std::exception& e) {
+        // Without the untouched copy of the source the save would destroy it.
+        if (!self) co_return;
+        emitState(state().copyWith(
+            {.errorMessage = QStringLiteral("Error al guardar composicion: ") + failureText(e)}));
+        co_return;
+    }
+    if (!self) co_return;
+    emitState(state().copyWith({.isAutoSaving = true, .clearAutoSavePath = true, .clearErrorMessage = true}));
+    try {
+        const SettingsEntity settings = co_await _settings.loadSettings();
+        if (!self) co_return;
+        const QByteArray bytes = co_await _generateCompositionBytes(savedFrame, plan.focusImageId);
+        if (!self) co_return;
+        const SavedImageFormat format = _resolveSaveImageFormat(sourcePath, plan);
+        const QString savedPath =
+            co_await _files.saveImageBytes(format, bytes, plan.outputPathWithoutExtension, settings.jpegSaveQuality());
+        if (!self) co_return;
+        if (!plan.isComposed) _imagePath = savedPath;
+        const FramePtr sidecarFrame = plan.isComposed ? state().frame : plan.frame;
+        co_await _persistence.saveEditableFrame(sidecarFrame, savedPath, state().canvasZoom);
+        if (!self) co_return;
+        // Only now that the image and its sidecar are written does the draft go.
+        co_await _persistence.clearRecoveryDraft(sourcePath);
+        if (savedPath != sourcePath) co_await _persistence.clearRecoveryDraft(savedPath);
+        if (!self) co_return;
+
+        const FramePtr shown = _applySavePlanPaths(state().frame, savedFrame, plan.frame);
+        const bool editedMeanwhile = state().frame != savedFrame;
+        _hasUnsavedChanges = false;
+        QString folder = state().recentProjectPath.value_or(_folderPath);
+        if (folder.isEmpty()) folder = QFileInfo(savedPath).absolutePath();
+        QStringList listing = co_await _files.listJpgFiles(folder);
+        if (!self) co_return;
+        if (listing.isEmpty()) listing = state().recentCaptures;
+        emitState(state().copyWith({.frame = shown,
+                                    .isAutoSaving = false,
+                                    .recentCaptures = listing,
+                                    .recentProjectPath = state().recentProjectPath.value_or(_folderPath),
+                                    .autoSavePath = savedPath,
+                                    .clearRecoveredSession = true}));
+        // Edits made while the save ran are not in the image just written: they get a draft
+        // of their own, as any other unsaved change.
+        if (editedMeanwhile) _scheduleAutoSave();
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        emitState(state().copyWith(
+            {.isAutoSaving = false, .errorMessage = QStringLiteral("Error al guardar composicion: ") + failureText(e)}));
+    }
+}
+
+QCoro::Task<> ViewerBloc::_onCopyRequested() {
+    return _deliverComposition([this](QByteArray bytes) { return _clipboard.copyImageToClipboard(std::move(bytes)); },
+                               QStringLiteral("Error al copiar imagen: "));
+}
+
+QCoro::Task<> ViewerBloc::_onShareRequested() {
+    return _deliverComposition([this](QByteArray bytes) { return _share.shareImageBytes(std::move(bytes)); },
+                               QStringLiteral("Error al compartir imagen: "));
+}
+
+QCoro::Task<> ViewerBloc::_deliverComposition(std::function<QCoro::Task<>(QByteArray)> deliver, QString errorPrefix) {
+    QPointer<ViewerBloc> self(this);
+    emitState(state().copyWith({.isLoading = true, .clearErrorMessage = true}));
+    try {
+        // The whole content, not only the base image: marks far outside it are part of it.
+        QByteArray bytes = co_await _generateCompositionBytes(state().frame, std::nullopt);
+        if (!self) co_return;
+        co_await deliver(std::move(bytes));
+        if (!self) co_return;
+        emitState(state().copyWith({.isLoading = false}));
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        emitState(state().copyWith({.isLoading = false, .errorMessage = errorPrefix + failureText(e)}));
+    }
+}
+
+QCoro::Task<> ViewerBloc::_onRecentCapturesRequested(ViewerRecentCapturesRequested event) {
+    QPointer<ViewerBloc> self(this);
+    try {
+        const QStringList listing = co_await _files.listJpgFiles(event.folderPath);
+        if (!self) co_return;
+        emitState(state().copyWith({.recentCaptures = listing, .recentProjectPath = event.folderPath}));
+    } catch (const std::exception&) {
+        // The strip keeps what it shows.
+    }
+}
+
+void ViewerBloc::_onRecentCapturesCleared() {
+    emitState(state().copyWith({.recentCaptures = QStringList{}, .clearRecentProjectPath = true}));
+}
+
+}  // namespace zentrova

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/services/ClipboardService.h"
+#include "core/services/FileSystemService.h"
+#include "core/services/ShareService.h"
+#include "core/utils/Failure.h"
+#include "features/settings/domain/ISettingsRepository.h"
+#include "features/viewer/data/ViewerDocumentPersistenceService.h"
+#include "features/viewer/presentation/ViewerBloc.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace zentrova::test {
+
+// Settings as a test sets them.
+class FixedSettings : public ISettingsRepository {
+public:
+    QCoro::Task<SettingsEntity> loadSettings() override { co_return value; }
+    SettingsEntity value;
+};
+
+// The share facility would open a desktop program: keep what it is given instead.
+class RecordingShare : public ShareService {
+public:
+    QCoro::Task<> shareImageBytes(QByteArray bytes) override {
+        if (fail) throw Failure("sin destino");
+        shared.push_back(bytes);
+        co_return;
+    }
+    std::vector<QByteArray> shared;
+    bool fail = false;
+};
+
+// A ViewerBloc over real files in a private folder, with the real clipboard.
+class ViewerFixture : public ::testing::Test {
+protected:
+    ViewerFixture() { QDir().mkpath(folder()); }
+
+    const ViewerState& s() const { return bloc.state(); }
+    const std::vector<CanvasElement>& elements() const { return s().frame->elements(); }
+    const AnnotationElement& last() const { return std::get<AnnotationElement>(elements().back()); }
+    QString folder() const { return folders.root() + QStringLiteral("/project"); }
+
+    template <typename T>
+    const T& element(const QString& id) const {
+        for (const auto& e : elements()) {
+            if (elementId(e) == id) return std::get<T>(e);
+        }
+        throw std::runtime_error("no such element: " + id.toStdString());
+    }
+    const ImageFrameComponent& image(const QString& id) const { return element<ImageFrameComponent>(id); }
+    const AnnotationElement& annotation(const QString& id) const { return element<AnnotationElement>(id); }
+
+    // An image file of one colour, `format` "PNG" or "JPG".
+    QString writeImage(const QString& name, QSize size, QColor colour = Qt::white, const char* format = "PNG") {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder() + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodeImage(image, format));
+        return path;
+    }
+
+    // Opens the image and waits for the editor to show it; a 400 x 300 image lands at
+    // (550, 300) on the 1500 x 900 workspace.
+    QString open(const QString& path) {
+        bloc.add(ViewerStarted{path});
+        EXPECT_TRUE(waitUntil([&] { return !s().isLoading; }));
+        return s().selectedElementId.value_or(QString());
+    }
+    // Adds an image and gives its id.
+    QString addImage(const QString& path, std::optional<QPointF> drop) {
+        bloc.add(ViewerImageAdded{.imagePath = path, .dropPoint = drop});
+        EXPECT_TRUE(waitUntil([&] { return !s().isLoading; }));
+        return s().selectedElementId.value_or(QString());
+    }
+    QString place(AnnotationType tool, QPointF at, std::optional<QPointF> to = std::nullopt) {
+        bloc.add(ViewerToolChanged{tool});
+        bloc.add(ViewerAnnotationStarted{at});
+        if (to) bloc.add(ViewerAnnotationUpdated{*to});
+        bloc.add(ViewerAnnotationFinished{});
+        return s().selectedElementId.value_or(QString());
+    }
+    // Writes `elements` as the image's sidecar, then opens the image: a document exactly as
+    // the test lays it out. Images must name existing files.
+    QString openDocument(const QString& imagePath, std::vector<CanvasElement> list, QSizeF canvas = {1500, 900}) {
+        await(persistence.saveEditableFrame(FrameState::create(canvas, std::move(list), 0xFF111111), imagePath, 1.0));
+        return open(imagePath);
+    }
+    static ImageFrameComponent frameAt(const QString& id, const QString& path, QRectF rect,
+                                       std::optional<QString> parent = std::nullopt) {
+        ImageFrameComponent image;
+        image.id = id;
+        image.path = path;
+        image.position = rect.topLeft();
+        image.contentSize = rect.size();
+        image.transform = {rect.topLeft(), rect.size(), QPointF(0, 0)};
+        image.style = {0xFFFFFFFF, 1.0, 0x33000000, 0.0, 0.0};
+        image.parentImageId = std::move(parent);
+        return image;
+    }
+    static AnnotationElement markAt(const QString& id, AnnotationType type, QPointF at, std::optional<QPointF> end,
+                                    std::optional<QString> attached = std::nullopt,
+                                    AnnotationCoordinateSpace space = AnnotationCoordinateSpace::workspace) {
+        AnnotationElement a;
+        a.id = id;
+        a.type = type;
+        a.position = at;
+        a.endPosition = end;
+        a.attachedImageId = std::move(attached);
+        a.coordinateSpace = space;
+        a.text = type == AnnotationType::stepMarker ? QStringLiteral("1") : QStringLiteral("Nota");
+        a.textSize = 20;
+        return a;
+    }
+
+    // Runs until nothing is being saved or loaded.
+    bool settle() {
+        return waitUntil([&] { return !s().isAutoSaving && !s().isLoading; });
+    }
+
+    ScopedUserFolders folders;
+    FileSystemService files;
+    FixedSettings settings;
+    ClipboardService clipboard;
+    RecordingShare share;
+    ViewerDocumentPersistenceService persistence{files};
+    ViewerBloc bloc{clipboard, persistence, files, settings, share};
+};
+
+}  // namespace zentrova::test
