@@ -1,0 +1,224 @@
+#include "ViewerTestFixture.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace zentrova {
+namespace {
+
+using Persistence = ViewerDocumentPersistenceService;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first value of a JPEG file's first quantisation table: 5 at quality 85, 1 at 100.
+int firstQuantisationValue(const QByteArray& jpeg) {
+    const int at = jpeg.indexOf(QByteArray("\xFF\xDB", 2));
+    return at < 0 ? -1 : static_cast<unsigned char>(jpeg[at + 5]);
+}
+
+class ViewerSavingTest : public test::ViewerFixture {
+protected:
+    QStringList assets() const {
+        return QDir(folder() + "/.zentrova/assets").entryList(QDir::Files);
+    }
+    bool save() {
+        bloc.add(ViewerExportRequested{});
+        return settle();
+    }
+    // How many draft writes start from now on.
+    std::shared_ptr<int> countDraftWrites() {
+        auto writes = std::make_shared<int>(0);
+        auto saving = std::make_shared<bool>(s().isAutoSaving);
+        QObject::connect(&bloc, &BlocBase::stateChanged, &bloc, [this, writes, saving] {
+            if (s().isAutoSaving && !*saving) ++*writes;
+            *saving = s().isAutoSaving;
+        });
+        return writes;
+    }
+};
+
+TEST_F(ViewerSavingTest, AnEditedPngCaptureIsOverwrittenAndStaysEditable) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    const QString base = open(shot);
+    place(AnnotationType::rectangle, {600, 350}, QPointF(700, 400));  // on the image at (550, 300)
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)); }));
+
+    ASSERT_TRUE(save());
+    EXPECT_EQ(s().autoSavePath, shot);
+    EXPECT_FALSE(s().errorMessage);
+    const QImage written = QImage::fromData(readAll(shot));
+    ASSERT_EQ(written.size(), QSize(800, 600));  // the image's frame at twice the resolution
+    EXPECT_EQ(written.pixel(100, 100), qRgb(0xE5, 0x39, 0x35));  // the rectangle's corner
+    EXPECT_EQ(written.pixel(400, 400), qRgb(255, 255, 255));
+    EXPECT_EQ(assets(), QStringList{base + "-shot.png"});
+    EXPECT_EQ(QImage::fromData(readAll(folder() + "/.zentrova/assets/" + assets().front())).pixel(100, 100),
+              qRgb(255, 255, 255));  // the untouched pixels
+    EXPECT_TRUE(QFileInfo::exists(Persistence::sidecarPathForImage(shot)));
+    EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
+    EXPECT_FALSE(bloc.hasUnsavedChanges());
+    EXPECT_TRUE(image(base).path.endsWith(".zentrova/assets/" + base + "-shot.png"));
+
+    // Saving again draws on the untouched copy, not on the picture already annotated.
+    place(AnnotationType::stepMarker, {900, 550});
+    ASSERT_TRUE(save());
+    EXPECT_EQ(assets().size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
+    EXPECT_EQ(QImage::fromData(readAll(shot)).pixel(400, 400), qRgb(255, 255, 255));
+
+    // Reopening reads the sidecar: the marks are still separate elements.
+    test::ViewerFixture::open(shot);
+    EXPECT_EQ(elements().size(), 3u);
+    EXPECT_FALSE(s().recoveredSession);
+}
+
+TEST_F(ViewerSavingTest, OtherSourcesBecomeAJpgAtTheChosenQuality) {
+    const QString photo = writeImage("photo.jpeg", {400, 300}, Qt::gray, "JPG");
+    const QByteArray original = readAll(photo);
+    open(photo);
+    place(AnnotationType::arrow, {600, 350}, QPointF(700, 400));
+    ASSERT_TRUE(save());
+    const QString jpg = folder() + "/photo.jpg";
+    EXPECT_EQ(s().autoSavePath, jpg);
+    EXPECT_EQ(bloc.imagePath(), jpg);  // the editor now works on the saved file
+    EXPECT_EQ(firstQuantisationValue(readAll(jpg)), 5);
+    EXPECT_EQ(readAll(photo), original);
+    EXPECT_TRUE(QFileInfo::exists(Persistence::sidecarPathForImage(jpg)));
+
+    settings.value.jpgQuality = JpgQuality::max;
+    place(AnnotationType::arrow, {650, 350}, QPointF(750, 400));
+    ASSERT_TRUE(save());
+    EXPECT_EQ(firstQuantisationValue(readAll(jpg)), 1);
+}
+
+TEST_F(ViewerSavingTest, TwoTopLevelImagesMakeAComposedPngAndLeaveTheSourceAlone) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    open(shot);
+    ASSERT_TRUE(save());  // the source's own sidecar, which the composed save must not touch
+    const QByteArray source = readAll(shot), sidecar = readAll(Persistence::sidecarPathForImage(shot));
+    bloc.add(ViewerElementSelected{std::nullopt});
+    addImage(writeImage("extra.png", {100, 100}, Qt::green), std::nullopt);  // top-level, second: at (42, 42)
+    ASSERT_TRUE(save());
+    const QString composed = folder() + "/shot_compuesto.png";
+    EXPECT_EQ(s().autoSavePath, composed);
+    const QImage written = QImage::fromData(readAll(composed));
+    EXPECT_EQ(written.size(), QSize(2 * (950 - 42), 2 * (600 - 42)));  // every element
+    EXPECT_EQ(written.pixel(10, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(readAll(shot), source);
+    EXPECT_EQ(readAll(Persistence::sidecarPathForImage(shot)), sidecar);
+    EXPECT_TRUE(QFileInfo::exists(Persistence::sidecarPathForImage(composed)));
+    EXPECT_EQ(bloc.imagePath(), shot);  // a composed save keeps editing the source document
+}
+
+TEST_F(ViewerSavingTest, CopyAndShareRenderTheWholeContentSnappedToHalfUnits) {
+    const QString shot = writeImage("shot.png", {100, 50}, Qt::white);
+    auto picture = frameAt("base", shot, QRectF(QPointF(10.3, 5.0), QPointF(100.2, 50.25)));
+    openDocument(shot, {picture});
+    bloc.add(ViewerCopyRequested{});
+    ASSERT_TRUE(settle());
+    const QImage copied = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"));
+    EXPECT_EQ(copied.size(), QSize(181, 91));  // (10.0, 5.0) to (100.5, 50.5) at twice the size
+
+    place(AnnotationType::stepMarker, {1000, 800});  // far outside the image
+    bloc.add(ViewerShareRequested{});
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(share.shared.size(), 1u);
+    EXPECT_GT(QImage::fromData(share.shared.front()).width(), 1800);
+    share.fail = true;
+    bloc.add(ViewerShareRequested{});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(s().errorMessage, "Error al compartir imagen: sin destino");
+}
+
+TEST_F(ViewerSavingTest, ABurstOfChangesIsOneDraftWrite) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    open(shot);
+    const auto writes = countDraftWrites();
+    bloc.add(ViewerToolChanged{AnnotationType::stepMarker});
+    for (int i = 0; i < 10; ++i) {
+        bloc.add(ViewerAnnotationStarted{QPointF(600 + 10 * i, 350)});
+        test::pump(20);
+    }
+    test::pump(ViewerBloc::kAutoSaveDelayMs + 300);
+    EXPECT_EQ(*writes, 1);
+    EXPECT_TRUE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
+}
+
+TEST_F(ViewerSavingTest, ClosingWithChangesLeavesADraftThatReopensAsRecovered) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    open(shot);
+    place(AnnotationType::stepMarker, {600, 350});
+    test::await(bloc.close());  // before the autosave timer: closing writes the draft itself
+    test::pump(ViewerBloc::kAutoSaveDelayMs + 100);
+    EXPECT_FALSE(s().isAutoSaving);
+    ASSERT_TRUE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
+
+    ViewerBloc reopened{clipboard, persistence, files, settings, share};
+    reopened.add(ViewerStarted{shot});
+    ASSERT_TRUE(test::waitUntil([&] { return !reopened.state().isLoading; }));
+    EXPECT_TRUE(reopened.state().recoveredSession);
+    EXPECT_EQ(reopened.state().frame->elements().size(), 2u);
+    EXPECT_EQ(reopened.state().activeStepMarkerNext, 2);
+    EXPECT_TRUE(reopened.hasUnsavedChanges());  // closing again without edits keeps the draft current
+    reopened.add(ViewerToolChanged{AnnotationType::arrow});
+    EXPECT_TRUE(reopened.state().recoveredSession);  // until the first change
+    reopened.add(ViewerStepMarkerResetRequested{});
+    EXPECT_FALSE(reopened.state().recoveredSession);
+}
+
+TEST_F(ViewerSavingTest, EditsMadeWhileASaveRunsAreKept) {
+    const QString photo = writeImage("photo.jpg", {400, 300}, Qt::gray, "JPG");
+    const QString base = open(photo);
+    place(AnnotationType::arrow, {600, 350}, QPointF(700, 400));
+    bloc.add(ViewerExportRequested{});
+    ASSERT_TRUE(s().isAutoSaving);  // rendering and encoding run beside the editor
+    const QString late = place(AnnotationType::stepMarker, {800, 500});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(s().autoSavePath, photo);
+    EXPECT_EQ(annotation(late).text, "1");  // the edit survived the save
+    EXPECT_TRUE(image(base).path.contains(".zentrova/assets/"));  // and the base now shows the copy
+    EXPECT_TRUE(bloc.hasUnsavedChanges());
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(Persistence::recoveryDraftPathForImage(photo)); }));
+}
+
+TEST_F(ViewerSavingTest, FailuresAreReportedAndLoseNothing) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    const QByteArray original = readAll(shot);
+    open(shot);
+    // A file where the editor keeps its documents: neither drafts nor copies can be written.
+    QFile blocker(folder() + "/.zentrova");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    place(AnnotationType::rectangle, {600, 350}, QPointF(700, 400));
+    ASSERT_TRUE(test::waitUntil([&] { return s().errorMessage.has_value(); }));
+    EXPECT_TRUE(s().errorMessage->startsWith("Error al guardar borrador: ")) << s().errorMessage->toStdString();
+    EXPECT_FALSE(s().isAutoSaving);
+
+    ASSERT_TRUE(save());
+    EXPECT_TRUE(s().errorMessage->startsWith("Error al guardar composicion: ")) << s().errorMessage->toStdString();
+    EXPECT_EQ(readAll(shot), original);  // without its untouched copy the source is not overwritten
+    EXPECT_TRUE(bloc.hasUnsavedChanges());
+    EXPECT_FALSE(s().autoSavePath);
+}
+
+TEST_F(ViewerSavingTest, TheRecentCapturesStripFollowsItsFolder) {
+    const QString shot = writeImage("shot.png", {40, 30});
+    open(shot);
+    const QString elsewhere = folders.root() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    QFile(shot).copy(elsewhere + "/a.jpg");
+    bloc.add(ViewerRecentCapturesRequested{elsewhere});
+    ASSERT_TRUE(test::waitUntil([&] { return s().recentProjectPath == elsewhere; }));
+    EXPECT_EQ(s().recentCaptures, QStringList{elsewhere + "/a.jpg"});
+    bloc.add(ViewerRecentCapturesCleared{});
+    EXPECT_TRUE(s().recentCaptures.isEmpty());
+    EXPECT_FALSE(s().recentProjectPath);
+}
+
+}  // namespace
+}  // namespace zentrova
