@@ -13,6 +13,7 @@
 #include "features/projects/presentation/ProjectBloc.h"
 #include "features/settings/data/SettingsRepository.h"
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
+#include "features/viewer/presentation/ViewerBloc.h"
 
 namespace zentrova {
 
@@ -61,6 +62,11 @@ void registerZentrovaServices(ServiceRegistry& registry) {
         r.get<FileSystemService>();
         return std::make_shared<CaptureBloc>(r.get<ICaptureRepository>(), r.get<CaptureService>(),
                                              r.get<ClipboardService>());
+    });
+    registry.registerLazySingleton<ViewerBloc>([](ServiceRegistry& r) {
+        return std::make_shared<ViewerBloc>(r.get<ClipboardService>(), r.get<ViewerDocumentPersistenceService>(),
+                                            r.get<FileSystemService>(), r.get<ISettingsRepository>(),
+                                            r.get<ShareService>());
     });
 }
 

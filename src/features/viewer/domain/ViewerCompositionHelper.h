@@ -100,8 +100,9 @@ public:
 private:
     static void _drawImage(QPainter& canvas, const Elements& elements, const ImageFrameComponent& image,
                            bool forExport, double zoom);
-    static void _drawAnnotation(QPainter& canvas, const Elements& elements, const AnnotationElement& annotation,
-                                double zoom);
+    // `projected` is `annotation` in display coordinates.
+    static void _drawAnnotation(QPainter& canvas, const AnnotationElement& projected,
+                                const AnnotationElement& annotation);
     static void _drawText(QPainter& canvas, const AnnotationElement& a);
     static void _drawCommentBubble(QPainter& canvas, const AnnotationElement& a);
     static void _drawPixelateMask(QPainter& canvas, const QRectF& rect, std::uint32_t colour, double opacity);

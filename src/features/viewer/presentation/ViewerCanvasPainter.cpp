@@ -1,6 +1,7 @@
 #include "features/viewer/presentation/ViewerCanvasPainter.h"
 
 #include "features/viewer/domain/ViewerCompositionHelper.h"
+#include "features/viewer/presentation/ViewerFrameRaster.h"
 
 #include <QPainter>
 
@@ -11,7 +12,24 @@ constexpr std::uint32_t kAccent = 0xFF40C4FF;
 }
 
 void ViewerCanvasPainter::paint(QPainter& canvas, QSizeF) const {
-    ViewerCompositionHelper::paintFrame(canvas, _frame, _zoom, false, _hiddenElementId);
+    // The frame comes from the worker threads as an image, kept while only the selection
+    // changes; the outline and the selection are drawn over it here.
+    const qreal ratio = canvas.device() ? canvas.device()->devicePixelRatioF() : 1.0;
+    const QSize size = _frame->canvasSize().toSize();
+    struct Raster {
+        std::weak_ptr<const FrameState> frame;
+        double zoom = 0;
+        std::optional<QString> hidden;
+        qreal ratio = 0;
+        QImage image;
+    };
+    static Raster last;  // painting happens on the interface thread only
+    if (last.frame.lock() != _frame || last.zoom != _zoom || last.hidden != _hiddenElementId || last.ratio != ratio ||
+        last.image.deviceIndependentSize().toSize() != size) {
+        last = {_frame, _zoom, _hiddenElementId, ratio,
+                ViewerFrameRaster::render(_frame, _zoom, _hiddenElementId, size, ratio)};
+    }
+    canvas.drawImage(QPointF(0, 0), last.image);
     _drawFrameOutline(canvas, _frame->canvasSize());
     if (!_selectedElementId) return;
     for (const auto& element : _frame->elements()) {

@@ -4,6 +4,7 @@
 #include "core/utils/DrawingHelpers.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/domain/ViewerDocumentGraphService.h"
+#include "features/viewer/presentation/ScaledImageCache.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -56,6 +57,55 @@ struct TextBlock {
     }
 };
 
+// What a mark can cover once painted, generously: marks wholly outside the visible area
+// are skipped, which matters when only a band or an exposed part of the canvas is painted.
+std::optional<QRectF> paintedExtent(const AnnotationElement& a) {
+    const double w = a.strokeWidth;
+    const double f = std::max(a.textSize, 12.0);
+    switch (a.type) {
+    case AnnotationType::arrow:
+    case AnnotationType::rectangle:
+    case AnnotationType::circle:
+    case AnnotationType::highlighter:
+    case AnnotationType::blur: {
+        if (!a.endPosition) return QRectF();
+        const double grow = w + 16;  // the stroke and an arrow head
+        return ViewerCompositionHelper::normalizedRect(a.position, *a.endPosition).adjusted(-grow, -grow, grow, grow);
+    }
+    case AnnotationType::pencil: {
+        if (a.points.empty()) return QRectF();
+        QRectF box(a.points.front(), a.points.front());
+        for (const QPointF& p : a.points) box |= QRectF(p, p);
+        return box.adjusted(-w - 2, -w - 2, w + 2, w + 2);
+    }
+    // Texts wrap at their box width and stop after a few lines.
+    case AnnotationType::text: return QRectF(a.position, QSizeF(600, 6 * 2 * f)).adjusted(-8, -8, 8, 8);
+    case AnnotationType::commentBubble:
+        return QRectF(a.position, QSizeF(460 + 28, 4 * 2 * f + 20 + 16)).adjusted(-8, -8, 8, 8);
+    case AnnotationType::stepMarker: {
+        const double half = 20 + 10 * static_cast<double>(a.text.size());
+        return QRectF(a.position - QPointF(half, half), QSizeF(2 * half, 2 * half));
+    }
+    case AnnotationType::richTextPanel: {
+        const QRectF box = a.endPosition ? ViewerCompositionHelper::normalizedRect(a.position, *a.endPosition)
+                                         : QRectF(a.position, QSizeF(ViewerCompositionHelper::kDefaultPanelWidth,
+                                                                     ViewerCompositionHelper::kDefaultPanelHeight));
+        return box.adjusted(-16, -16, 16, 28);  // border, and a shadow below
+    }
+    case AnnotationType::eraser:
+    case AnnotationType::selection: break;
+    }
+    return std::nullopt;
+}
+
+// The part of the canvas the painter can reach, in canvas units.
+QRectF visibleArea(const QPainter& canvas) {
+    const QPaintDevice* device = canvas.device();
+    QRectF area = canvas.worldTransform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (canvas.hasClipping()) area &= canvas.clipBoundingRect();
+    return area;
+}
+
 QFont fontOf(double pixelSize, int weight) {
     QFont font;
     font.setPixelSize(std::max(1, static_cast<int>(std::round(pixelSize))));
@@ -69,8 +119,9 @@ void ViewerCompositionHelper::paintFrame(QPainter& canvas, const FramePtr& frame
                                          const std::optional<QString>& hiddenElementId) {
     const double zoom = forExport ? 1.0 : contentZoom;
     const QRectF whole(QPointF(0, 0), frame->canvasSize());
-    canvas.fillRect(whole, argb(forExport ? frame->backgroundColor() : 0xFF101010));
-    if (!forExport) {
+    if (forExport) {
+        canvas.fillRect(whole, argb(frame->backgroundColor()));
+    } else {
         canvas.fillRect(whole, argb(0xFF1A1D22));
         canvas.save();
         canvas.setPen(QPen(argb(0x22FFFFFF), 1.0));
@@ -80,18 +131,23 @@ void ViewerCompositionHelper::paintFrame(QPainter& canvas, const FramePtr& frame
     }
     const auto& elements = frame->elements();
     const bool hiding = !forExport && hiddenElementId && !hiddenElementId->isEmpty();
+    const QRectF visible = visibleArea(canvas);
     for (const auto& element : ViewerDocumentGraphService::build(frame).orderedElements()) {
         if (hiding && elementId(element) == *hiddenElementId) continue;
         if (const auto* image = std::get_if<ImageFrameComponent>(&element)) {
-            _drawImage(canvas, elements, *image, forExport, zoom);
+            const double border = std::max(image->style.borderWidth, 0.0);
+            const QRectF extent = imageFrameRect(*image, &elements, zoom).adjusted(-border, -border, border, border);
+            if (extent.intersects(visible)) _drawImage(canvas, elements, *image, forExport, zoom);
         } else if (const auto* annotation = std::get_if<AnnotationElement>(&element)) {
-            _drawAnnotation(canvas, elements, *annotation, zoom);
+            const AnnotationElement projected = projectAnnotation(elements, *annotation, zoom);
+            const auto extent = paintedExtent(projected);
+            if (!extent || extent->intersects(visible)) _drawAnnotation(canvas, projected, *annotation);
         }
     }
 }
 
 void ViewerCompositionHelper::_drawImage(QPainter& canvas, const Elements& elements, const ImageFrameComponent& image,
-                                         bool, double zoom) {
+                                         bool forExport, double zoom) {
     const QRectF frameRect = imageFrameRect(image, &elements, zoom);
     const QRectF viewport = imageContentViewportRect(image, &elements, zoom);
     const QRectF target = imageDrawRect(image, &elements, zoom);
@@ -101,7 +157,19 @@ void ViewerCompositionHelper::_drawImage(QPainter& canvas, const Elements& eleme
     if (image.image && !image.image->isNull()) {
         canvas.save();
         canvas.setClipRect(viewport, Qt::IntersectClip);
-        canvas.drawImage(target, *image.image, QRectF(QPointF(0, 0), QSizeF(image.image->size())));
+        const QTransform& device = canvas.transform();
+        if (!forExport && device.type() <= QTransform::TxScale) {
+            // On screen the picture is scaled once to its size in pixels and then copied.
+            const QRectF pixels = device.mapRect(target);
+            const QSize size = pixels.size().toSize();
+            if (!size.isEmpty()) {
+                const QImage scaled = ScaledImageCache::scaled(*image.image, size);
+                canvas.resetTransform();
+                canvas.drawImage(pixels.topLeft().toPoint(), scaled);
+            }
+        } else {
+            canvas.drawImage(target, *image.image, QRectF(QPointF(0, 0), QSizeF(image.image->size())));
+        }
         canvas.restore();
     }
     if (image.style.borderWidth > 0) {
@@ -113,9 +181,8 @@ void ViewerCompositionHelper::_drawImage(QPainter& canvas, const Elements& eleme
     }
 }
 
-void ViewerCompositionHelper::_drawAnnotation(QPainter& canvas, const Elements& elements,
-                                              const AnnotationElement& annotation, double zoom) {
-    const AnnotationElement a = projectAnnotation(elements, annotation, zoom);
+void ViewerCompositionHelper::_drawAnnotation(QPainter& canvas, const AnnotationElement& a,
+                                              const AnnotationElement& annotation) {
     const QPen stroke(argb(a.color), a.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const double o = std::clamp(a.opacity, 0.05, 1.0);
     switch (a.type) {
@@ -133,12 +200,9 @@ void ViewerCompositionHelper::_drawAnnotation(QPainter& canvas, const Elements& 
         break;
     case AnnotationType::pencil:
         if (a.points.size() >= 2) {
-            QPainterPath path(a.points.front());
-            for (size_t i = 1; i < a.points.size(); ++i) path.lineTo(a.points[i]);
             canvas.save();
             canvas.setPen(stroke);
-            canvas.setBrush(Qt::NoBrush);
-            canvas.drawPath(path);
+            canvas.drawPolyline(a.points.data(), static_cast<int>(a.points.size()));
             canvas.restore();
         }
         break;
@@ -176,15 +240,23 @@ void ViewerCompositionHelper::_drawPixelateMask(QPainter& canvas, const QRectF& 
                                                 double opacity) {
     // A veil and a checkerboard: the pixels beneath are never read, so nothing of them leaks.
     canvas.fillRect(rect, withAlpha(0xFF000000, 0.18 * opacity + 0.18));
-    constexpr double kCell = 10;
-    int row = 0;
-    for (double y = rect.top(); y < rect.bottom(); y += kCell, ++row) {
-        int column = 0;
-        for (double x = rect.left(); x < rect.right(); x += kCell, ++column) {
-            const QRectF cell(x, y, std::min(kCell, rect.right() - x), std::min(kCell, rect.bottom() - y));
-            canvas.fillRect(cell, (row + column) % 2 == 0 ? withAlpha(0xFF000000, 0.36) : withAlpha(colour, 0.22));
-        }
+    // The board is one tile of 2 x 2 cells repeated from the mask's corner: one fill, however
+    // many cells. Its cells are sampled, never smoothed, so their edges stay sharp at any scale.
+    constexpr int kCell = 10;
+    QImage tile(2 * kCell, 2 * kCell, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(withAlpha(colour, 0.22));
+    {
+        QPainter cells(&tile);
+        cells.setCompositionMode(QPainter::CompositionMode_Source);
+        cells.fillRect(0, 0, kCell, kCell, withAlpha(0xFF000000, 0.36));
+        cells.fillRect(kCell, kCell, kCell, kCell, withAlpha(0xFF000000, 0.36));
     }
+    QBrush board(tile);
+    board.setTransform(QTransform::fromTranslate(rect.left(), rect.top()));
+    canvas.save();
+    canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    canvas.fillRect(rect, board);
+    canvas.restore();
     canvas.save();
     canvas.setPen(QPen(withAlpha(colour, 0.85), 1.4));
     canvas.setBrush(Qt::NoBrush);

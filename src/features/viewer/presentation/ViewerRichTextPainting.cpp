@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QHash>
+#include <QMutex>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -42,8 +44,13 @@ QTextCharFormat formatOf(const RichTextStyle& style) {
     return format;
 }
 
-// Lays one paragraph out at the content width and paints it; returns its height.
-double paintParagraph(QPainter& canvas, const RichTextParagraph& paragraph, QPointF at, double width) {
+// One paragraph laid out at the content width, and its height.
+struct LaidOutParagraph {
+    std::unique_ptr<QTextLayout> layout;
+    double height = 0;
+};
+
+LaidOutParagraph layOutParagraph(const RichTextParagraph& paragraph, double width) {
     QString text;
     QList<QTextLayout::FormatRange> ranges;
     double lineStep = 0;
@@ -52,7 +59,9 @@ double paintParagraph(QPainter& canvas, const RichTextParagraph& paragraph, QPoi
         text += run.text;
         lineStep = std::max(lineStep, run.style.size * run.style.lineHeight);
     }
-    QTextLayout layout(text, paragraph.runs.empty() ? QFont() : formatOf(paragraph.runs.front().style).font());
+    LaidOutParagraph result{std::make_unique<QTextLayout>(
+        text, paragraph.runs.empty() ? QFont() : formatOf(paragraph.runs.front().style).font())};
+    QTextLayout& layout = *result.layout;
     QTextOption option(qtAlignment(paragraph.alignment));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(Qt::LeftToRight);
@@ -67,8 +76,35 @@ double paintParagraph(QPainter& canvas, const RichTextParagraph& paragraph, QPoi
         y += step;
     }
     layout.endLayout();
-    layout.draw(&canvas, at);
-    return y;
+    result.height = y;
+    return result;
+}
+
+// A panel's paragraphs, decoded from its Delta text: repaints mostly show the same panels, so
+// the decoded paragraphs are kept, keyed by everything they depend on. They are plain values,
+// shared by the painting threads.
+std::shared_ptr<const std::vector<RichTextParagraph>> panelParagraphs(const AnnotationElement& a, double scale) {
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const std::vector<RichTextParagraph>>> decoded;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|")
+                            .arg(scale)
+                            .arg(a.textSize)
+                            .arg(a.color)
+                            .arg(a.isBold)
+                            .arg(a.isItalic)
+                            .arg(static_cast<int>(a.panelAlignment))
+                            .arg(a.fontFamily, a.text) +
+                        a.richTextDelta.value_or(QStringLiteral("-"));
+    {
+        QMutexLocker lock(&mutex);
+        if (auto it = decoded.constFind(key); it != decoded.constEnd()) return *it;
+    }
+    auto paragraphs = std::make_shared<const std::vector<RichTextParagraph>>(
+        ViewerCompositionHelper::_buildRichTextParagraphs(a, scale));
+    QMutexLocker lock(&mutex);
+    if (decoded.size() > 2048) decoded.clear();
+    decoded.insert(key, paragraphs);
+    return paragraphs;
 }
 
 }  // namespace
@@ -195,17 +231,27 @@ void ViewerCompositionHelper::_drawRichTextPanel(QPainter& canvas, const Annotat
 
     const QRectF C(B.left() + left, B.top() + top, std::max(B.width() - left - right, 24.0),
                    std::max(B.height() - top - bottom, 24.0));
+    std::vector<std::pair<double, LaidOutParagraph>> lines;
+    double y = C.top();
+    for (const auto& paragraph : *panelParagraphs(projected, s)) {
+        if (y >= C.bottom()) break;
+        LaidOutParagraph laidOut = layOutParagraph(paragraph, C.width());
+        const double height = laidOut.height;
+        lines.emplace_back(y, std::move(laidOut));
+        y += height;
+    }
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    const double clipRadius = std::clamp(14 * s, 8.0, 18.0);
-    clip.addRoundedRect(C.adjusted(-6, -6, 6, 6), clipRadius, clipRadius);
-    canvas.setClipPath(clip, Qt::IntersectClip);
-    double y = C.top();
-    for (const auto& paragraph : _buildRichTextParagraphs(projected, s)) {
-        if (y >= C.bottom()) break;
-        y += paintParagraph(canvas, paragraph, QPointF(C.left(), y), C.width());
+    // Text that overflows the box is cut by a rounded outline around it. Text that fits lies
+    // wholly inside that outline, and is drawn without a clip mask, which costs more than
+    // the text itself.
+    if (y > C.bottom()) {
+        QPainterPath clip;
+        const double clipRadius = std::clamp(14 * s, 8.0, 18.0);
+        clip.addRoundedRect(C.adjusted(-6, -6, 6, 6), clipRadius, clipRadius);
+        canvas.setClipPath(clip, Qt::IntersectClip);
     }
+    for (const auto& [top, paragraph] : lines) paragraph.layout->draw(&canvas, QPointF(C.left(), top));
     canvas.restore();
 }
 
