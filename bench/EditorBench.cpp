@@ -10,6 +10,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -148,12 +150,21 @@ struct OpenCapture {
     ViewerDocumentPersistenceService persistence{files};
     ViewerBloc bloc{clipboard, persistence, files, settings, share};
 
-    OpenCapture() {
+    // `fullSize`: a document that shows the capture at its own size, on a canvas as large,
+    // so that a save renders 7680 x 4320 pixels; otherwise the capture opens fitted into the
+    // default workspace.
+    explicit OpenCapture(bool fullSize = false) {
         shot = dir.path() + "/shot.png";
         QFile file(shot);
         file.open(QIODevice::WriteOnly);
         file.write(test::encodeImage(desktopLike({3840, 2160})));
         file.close();
+        if (fullSize) {
+            ImageFrameComponent image = frameOf("capture", nullptr, {0, 0, 3840, 2160});
+            image.path = shot;
+            image.style.padding = 0;
+            test::await(persistence.saveEditableFrame(FrameState::create({3840, 2160}, {image}, 0xFF111111), shot, 1));
+        }
         bloc.add(ViewerStarted{shot});
         test::waitUntil([&] { return !bloc.state().isLoading; });
     }
@@ -162,8 +173,10 @@ struct OpenCapture {
     }
 };
 
+// The argument 1 shows the capture at its own size (a 7680 x 4320 render), 0 fitted into
+// the default workspace as a capture first opens.
 void BM_Save4KCaptureWith50Marks(benchmark::State& state) {
-    OpenCapture editor;
+    OpenCapture editor(state.range(0) == 1);
     const QRectF image = ViewerCompositionHelper::imageFrameRect(
         std::get<ImageFrameComponent>(editor.bloc.state().frame->elements().front()), nullptr, 1);
     std::mt19937 random(5);
@@ -182,6 +195,7 @@ void BM_Save4KCaptureWith50Marks(benchmark::State& state) {
         if (!editor.settled() || editor.bloc.state().errorMessage) state.SkipWithError("the save did not end well");
     }
     state.counters["PNG_MB"] = QFileInfo(editor.shot).size() / 1e6;
+    state.counters["width"] = QImageReader(editor.shot).size().width();
 }
 
 double residentMegabytes() {
@@ -220,5 +234,5 @@ void BM_UndoHistoryOf200StepsOn4KCapture(benchmark::State& state) {
 BENCHMARK(BM_PaintFrameOf500MarksAnd3Images)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrameOf500MarksAnd3Images)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFramePart)->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save4KCaptureWith50Marks)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_Save4KCaptureWith50Marks)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_UndoHistoryOf200StepsOn4KCapture)->Unit(benchmark::kMillisecond)->Iterations(1);
