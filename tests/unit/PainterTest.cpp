@@ -1,5 +1,6 @@
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/presentation/ViewerCanvasPainter.h"
+#include "features/viewer/presentation/ViewerFrameRaster.h"
 #include "support/QtPrinters.h"
 
 #include <QImage>
@@ -131,6 +132,43 @@ TEST(Painter, StepMarkersTextsAndBubbles) {
         for (int x = 20; x < 100; ++x) lit += qRed(written.pixel(x, y)) > 200 ? 1 : 0;
     }
     EXPECT_GT(lit, 50);
+}
+
+// The canvas is rendered in bands, each skipping what lies outside it: every kind of mark
+// crossing a band's edge must come out exactly as in one piece.
+TEST(CanvasPainter, BandsPaintLikeOnePiece) {
+    std::vector<CanvasElement> elements{picture({10, 30, 180, 100}, Qt::white, 1, 2)};
+    int i = 0;
+    for (auto type : {AnnotationType::arrow, AnnotationType::rectangle, AnnotationType::circle,
+                      AnnotationType::highlighter, AnnotationType::pencil, AnnotationType::blur, AnnotationType::text,
+                      AnnotationType::commentBubble, AnnotationType::stepMarker, AnnotationType::richTextPanel}) {
+        auto a = mark(type, {5.0 + 18 * i, 60.0 + (i % 3) * 4}, QPointF(40.0 + 15 * i, 100.0 - (i % 4) * 3));
+        a.id = QStringLiteral("m%1").arg(i++);
+        a.text = QStringLiteral("Hola mundo");
+        a.textSize = 16;
+        a.points = {a.position, a.position + QPointF(10, 30), a.position + QPointF(20, -25)};
+        elements.push_back(a);
+    }
+    const auto frame = FrameState::create({200, 150}, normalizeZ(elements), 0xFF123456);
+    const QImage whole = ViewerFrameRaster::render(frame, 1.3, std::nullopt, {200, 150}, 1, 1);
+    for (int bands : {2, 3}) {
+        const QImage banded = ViewerFrameRaster::render(frame, 1.3, std::nullopt, {200, 150}, 1, bands);
+        int differing = 0, worst = 0;
+        QPoint where;
+        for (int y = 0; y < 150; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const QRgb a = banded.pixel(x, y), b = whole.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                if (d > 0) ++differing;
+                if (d > worst) { worst = d; where = QPoint(x, y); }
+            }
+        }
+        EXPECT_EQ(differing, 0) << bands << " worst " << worst << " at " << where.x() << "," << where.y();
+    }
+    const QImage sharp = ViewerFrameRaster::render(frame, 1.3, std::nullopt, {200, 150}, 2, 2);
+    EXPECT_EQ(sharp.size(), QSize(400, 300));
+    EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(200, 150));
 }
 
 TEST(CanvasPainter, SelectionOutlineAndRepaintByIdentity) {

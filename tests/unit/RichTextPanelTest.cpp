@@ -109,5 +109,45 @@ TEST(RichText, PanelBoxBackgroundShadowAndBorder) {
     EXPECT_EQ(defaultBox.pixel(200, 220), 0xFFFFFFFFu);  // 360 x 220 from the position
 }
 
+// The first dark pixel from the left and from the top inside the white box, away from its
+// rounded corners (`radius`): where the text starts.
+QPoint textStart(const QImage& image, const QRect& box, int radius) {
+    QPoint start(image.width(), image.height());
+    for (int y = box.top() + 2; y < box.bottom() - 2; ++y) {
+        for (int x = box.left() + 2; x < box.right() - 2; ++x) {
+            const bool corner = (x < box.left() + radius || x > box.right() - radius) &&
+                                (y < box.top() + radius || y > box.bottom() - radius);
+            if (corner) continue;
+            if (qRed(image.pixel(x, y)) < 100) start = QPoint(std::min(start.x(), x), std::min(start.y(), y));
+        }
+    }
+    return start;
+}
+
+TEST(RichText, InsetsFollowTheZoomWithinTheirLimits) {
+    auto a = panel(std::nullopt, QStringLiteral("MMMM"));
+    a.backgroundColor = 0xFFFFFFFF;
+    a.panelBorderWidth = 0;
+    a.endPosition = QPointF(110, 70);  // stored 100 x 60
+    const auto onScreen = [&](double zoom) {
+        QImage out(300, 200, QImage::Format_ARGB32);
+        QPainter painter(&out);
+        Helper::paintFrame(painter, FrameState::create({300, 200}, {a}, kGrey), zoom, false);
+        return out;
+    };
+    // Zoom 2: s = 2, insets 30 on the left and 24 at the top (36 and 32 clamped).
+    const QPoint wide = textStart(onScreen(2), QRect(10, 10, 200, 120), 24);
+    EXPECT_GE(wide.x(), 10 + 30);
+    EXPECT_LE(wide.x(), 10 + 30 + 6);  // the side bearing of a 40-pixel M; unclamped it would be 50
+    EXPECT_GE(wide.y(), 10 + 24);
+    EXPECT_LE(wide.y(), 10 + 24 + 14);  // the glyphs' top sits below the line's top
+    // Zoom 0.1: s = 0.25, insets 8 (4.5 clamped) and the text at 8 instead of 5.
+    a.endPosition = QPointF(1010, 610);  // stored 1000 x 600, shown 100 x 60
+    const QPoint narrow = textStart(onScreen(0.1), QRect(10, 10, 100, 60), 8);
+    EXPECT_GE(narrow.x(), 10 + 8);
+    EXPECT_LE(narrow.x(), 10 + 8 + 2);
+    EXPECT_EQ(Helper::_buildRichTextParagraphs(a, 0.25).front().runs.front().style.size, 8);
+}
+
 }  // namespace
 }  // namespace zentrova
