@@ -99,13 +99,7 @@ void BM_RenderFrameOf500MarksAnd3Images(benchmark::State& state) {
 
 // paintFrame called on the calling thread itself, for comparison.
 void BM_PaintFrameOf500MarksAnd3Images(benchmark::State& state) {
-    const auto capture = std::make_shared<const QImage>(desktopLike({1920, 1080}));
-    std::vector<CanvasElement> elements{frameOf("a", capture, {40, 40, 1100, 620}),
-                                        frameOf("b", capture, {700, 300, 800, 450}),
-                                        frameOf("c", capture, {1200, 600, 600, 340})};
-    std::mt19937 random(4);
-    for (int i = 0; i < 500; ++i) elements.push_back(markOfKind(i, {0, 0, 1700, 900}, random));
-    const FramePtr frame = FrameState::create({1920, 1080}, normalizeZ(elements), 0xFF111111);
+    const FramePtr frame = busyFrame();
     QImage canvas(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&canvas);

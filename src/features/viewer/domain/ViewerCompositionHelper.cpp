@@ -114,6 +114,19 @@ QRectF ViewerCompositionHelper::normalizedRect(QPointF a, QPointF b) {
                   QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
+QRectF ViewerCompositionHelper::pointsBounds(const std::vector<QPointF>& points) {
+    if (points.empty()) return {};
+    // Computed by hand: uniting zero-sized rectangles would ignore them all.
+    double left = points.front().x(), right = left, top = points.front().y(), bottom = top;
+    for (const QPointF& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 AnnotationElement ViewerCompositionHelper::projectAnnotation(const Elements& elements, const AnnotationElement& a,
                                                              double s) {
     s = clampZoom(s);
@@ -167,16 +180,7 @@ QRectF ViewerCompositionHelper::annotationBounds(const AnnotationElement& a, con
     case AnnotationType::richTextPanel: return richTextPanelRect(a, elements, imageZoom).adjusted(-4, -4, 4, 4);
     default: break;
     }
-    if (q.type == AnnotationType::pencil && !q.points.empty()) {
-        double left = q.points.front().x(), right = left, top = q.points.front().y(), bottom = top;
-        for (const QPointF& p : q.points) {
-            left = std::min(left, p.x());
-            right = std::max(right, p.x());
-            top = std::min(top, p.y());
-            bottom = std::max(bottom, p.y());
-        }
-        return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-g, -g, g, g);
-    }
+    if (q.type == AnnotationType::pencil && !q.points.empty()) return pointsBounds(q.points).adjusted(-g, -g, g, g);
     if (q.endPosition) return normalizedRect(q.position, *q.endPosition).adjusted(-g, -g, g, g);
     return centredSquare(36);
 }

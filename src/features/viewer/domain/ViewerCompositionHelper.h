@@ -78,6 +78,8 @@ public:
     static QRectF elementBounds(const CanvasElement& element, const Elements& elements, double s);
 
     static QRectF normalizedRect(QPointF a, QPointF b);
+    // The smallest rectangle holding every point (zero-sized for one point); empty for none.
+    static QRectF pointsBounds(const std::vector<QPointF>& points);
 
     static constexpr double kDefaultPanelWidth = 360;
     static constexpr double kDefaultPanelHeight = 220;

@@ -74,15 +74,7 @@ std::optional<QRectF> paintedExtent(const AnnotationElement& a) {
     }
     case AnnotationType::pencil: {
         if (a.points.empty()) return QRectF();
-        // (Uniting zero-sized rectangles would ignore them all.)
-        double left = a.points.front().x(), right = left, top = a.points.front().y(), bottom = top;
-        for (const QPointF& p : a.points) {
-            left = std::min(left, p.x());
-            right = std::max(right, p.x());
-            top = std::min(top, p.y());
-            bottom = std::max(bottom, p.y());
-        }
-        return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-w - 2, -w - 2, w + 2, w + 2);
+        return ViewerCompositionHelper::pointsBounds(a.points).adjusted(-w - 2, -w - 2, w + 2, w + 2);
     }
     // Texts wrap at their box width and stop after a few lines.
     case AnnotationType::text: return QRectF(a.position, QSizeF(600, 6 * 2 * f)).adjusted(-8, -8, 8, 8);
