@@ -68,7 +68,9 @@ TEST_F(ViewerSavingTest, AnEditedPngCaptureIsOverwrittenAndStaysEditable) {
     place(AnnotationType::stepMarker, {900, 550});
     ASSERT_TRUE(save());
     EXPECT_EQ(assets().size(), 1u);
+    test::pump(ViewerBloc::kAutoSaveDelayMs + 100);  // the draft the marker scheduled is not written after the save
     EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
+    EXPECT_FALSE(bloc.hasUnsavedChanges());
     EXPECT_EQ(QImage::fromData(readAll(shot)).pixel(400, 400), qRgb(255, 255, 255));
 
     // Reopening reads the sidecar: the marks are still separate elements.
@@ -184,6 +186,24 @@ TEST_F(ViewerSavingTest, EditsMadeWhileASaveRunsAreKept) {
     EXPECT_TRUE(image(base).path.contains(".zentrova/assets/"));  // and the base now shows the copy
     EXPECT_TRUE(bloc.hasUnsavedChanges());
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(Persistence::recoveryDraftPathForImage(photo)); }));
+}
+
+TEST_F(ViewerSavingTest, AnImageOpenedWhileASaveRunsStaysTheOneEdited) {
+    const QString photo = writeImage("photo.jpeg", {400, 300}, Qt::gray, "JPG");
+    const QString other = writeImage("other.png", {200, 100});
+    open(photo);
+    place(AnnotationType::arrow, {600, 350}, QPointF(700, 400));
+    bloc.add(ViewerExportRequested{});
+    ASSERT_TRUE(s().isAutoSaving);
+    bloc.add(ViewerStarted{other});
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/photo.jpg"));  // the first document was saved
+    EXPECT_EQ(bloc.imagePath(), other);                       // and the editor stays on the second
+    ASSERT_EQ(elements().size(), 1u);
+    EXPECT_EQ(std::get<ImageFrameComponent>(elements().front()).path, other);
+    place(AnnotationType::stepMarker, {750, 450});
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(Persistence::recoveryDraftPathForImage(other)); }));
+    EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(folder() + "/photo.jpg")));
 }
 
 TEST_F(ViewerSavingTest, FailuresAreReportedAndLoseNothing) {

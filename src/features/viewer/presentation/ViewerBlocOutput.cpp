@@ -106,7 +106,10 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         const QString savedPath =
             co_await _files.saveImageBytes(format, bytes, plan.outputPathWithoutExtension, settings.jpegSaveQuality());
         if (!self) co_return;
-        if (!plan.isComposed) _imagePath = savedPath;
+        // Another image may have been opened while the image was written: the editor then
+        // keeps working on that one, and only the files of the saved document change.
+        const bool stillOpen = _imagePath == sourcePath;
+        if (!plan.isComposed && stillOpen) _imagePath = savedPath;
         const FramePtr sidecarFrame = plan.isComposed ? state().frame : plan.frame;
         co_await _persistence.saveEditableFrame(sidecarFrame, savedPath, state().canvasZoom);
         if (!self) co_return;
@@ -115,15 +118,22 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         if (savedPath != sourcePath) co_await _persistence.clearRecoveryDraft(savedPath);
         if (!self) co_return;
 
-        const FramePtr shown = _applySavePlanPaths(state().frame, savedFrame, plan.frame);
         const bool editedMeanwhile = state().frame != savedFrame;
-        _hasUnsavedChanges = false;
+        if (stillOpen) {
+            _hasUnsavedChanges = false;
+            // A draft still pending would only repeat what was just saved, and the next
+            // opening would take it for a session to recover.
+            if (!editedMeanwhile) {
+                _autoSaveTimer.stop();
+                _autoSaveQueued = false;
+            }
+        }
         QString folder = state().recentProjectPath.value_or(_folderPath);
         if (folder.isEmpty()) folder = QFileInfo(savedPath).absolutePath();
         QStringList listing = co_await _files.listJpgFiles(folder);
         if (!self) co_return;
         if (listing.isEmpty()) listing = state().recentCaptures;
-        emitState(state().copyWith({.frame = shown,
+        emitState(state().copyWith({.frame = _applySavePlanPaths(state().frame, savedFrame, plan.frame),
                                     .isAutoSaving = false,
                                     .recentCaptures = listing,
                                     .recentProjectPath = state().recentProjectPath.value_or(_folderPath),
@@ -131,7 +141,7 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
                                     .clearRecoveredSession = true}));
         // Edits made while the save ran are not in the image just written: they get a draft
         // of their own, as any other unsaved change.
-        if (editedMeanwhile) _scheduleAutoSave();
+        if (stillOpen && editedMeanwhile) _scheduleAutoSave();
     } catch (const std::exception& e) {
         if (!self) co_return;
         emitState(state().copyWith(
