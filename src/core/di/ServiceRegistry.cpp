@@ -7,6 +7,7 @@
 #include "core/services/ShareService.h"
 #include "features/capture/data/CaptureRepository.h"
 #include "features/capture/presentation/CaptureBloc.h"
+#include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "core/storage/StorageService.h"
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
@@ -57,6 +58,10 @@ void registerZentrovaServices(ServiceRegistry& registry) {
     registry.registerLazySingleton<ProjectBloc>([](ServiceRegistry& r) {
         return std::make_shared<ProjectBloc>(r.get<IProjectRepository>(), r.get<StorageService>(),
                                              r.get<ProjectFolderWatchService>());
+    });
+    registry.registerLazySingleton<FloatingButtonBloc>([](ServiceRegistry& r) {
+        return std::make_shared<FloatingButtonBloc>(r.get<CaptureBloc>(), r.get<ProjectBloc>(),
+                                                    r.get<IProjectRepository>());
     });
     registry.registerLazySingleton<CaptureBloc>([](ServiceRegistry& r) {
         r.get<FileSystemService>();
