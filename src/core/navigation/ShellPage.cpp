@@ -1,0 +1,250 @@
+#include "core/navigation/ShellPage.h"
+
+#include "core/navigation/DockImpactLayer.h"
+#include "core/navigation/FloatingShellGeometry.h"
+#include "features/capture/presentation/CaptureBloc.h"
+#include "features/floating_button/presentation/FloatingButtonBloc.h"
+#include "features/floating_button/presentation/FloatingButtonBody.h"
+
+#include <QGuiApplication>
+#include <QMoveEvent>
+#include <QScreen>
+
+namespace zentrova {
+
+ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget* parent)
+    : QWidget(parent), _floating(floating), _capture(capture), _lastState(floating.state()) {
+    setObjectName(QStringLiteral("shellPage"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    _body = new FloatingButtonBody(this);
+    _body->setState(_lastState);
+    _impactLayer = new DockImpactLayer(this);
+
+    _hoverCollapseTimer.setSingleShot(true);
+    _hoverCollapseTimer.setInterval(kCollapseDelayMs);
+    connect(&_hoverCollapseTimer, &QTimer::timeout, this, [this] {
+        if (!_isDragging && _isHoverExpanded) _setHoverExpandedNow(false);
+    });
+    _moveFinishedTimer.setSingleShot(true);
+    _moveFinishedTimer.setInterval(250);
+    connect(&_moveFinishedTimer, &QTimer::timeout, this, [this] {
+        if (_isDragging || _window()->pos() == _placedAt || !_window()->isVisible()) return;
+        _isDragging = true;
+        _finalizeWindowDrag();
+    });
+
+    _impactController.setStartValue(0.0);
+    _impactController.setEndValue(1.0);
+    _impactController.setDuration(kImpactDurationMs);
+    connect(&_impactController, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { _impactLayer->setImpact(_impactEdge, v.toDouble()); });
+    connect(&_impactController, &QVariantAnimation::finished, this, [this] {
+        _impactEdge.reset();
+        _impactLayer->setImpact(std::nullopt, 0);
+    });
+
+    connect(_body, &FloatingButtonBody::dragStarted, this, &ShellPage::_handleWindowDragStarted);
+    connect(_body, &FloatingButtonBody::dragMoved, this, &ShellPage::_handleWindowDragged);
+    connect(_body, &FloatingButtonBody::dragFinished, this, &ShellPage::_finalizeWindowDrag);
+
+    connect(&_floating, &BlocBase::stateChanged, this, [this] {
+        const FloatingButtonState& next = _floating.state();
+        const bool moved = next.position != _lastState.position || next.dockEdge != _lastState.dockEdge;
+        _lastState = next;
+        _body->setState(next);
+        if (!moved) return;
+        if (_windowHandedOver()) {
+            _collapseHoverExpansion();
+        } else {
+            _applyWindowGeometry(next);
+        }
+    });
+    connect(&_capture, &BlocBase::stateChanged, this, [this] {
+        const bool capturing = std::holds_alternative<CaptureInProgress>(_capture.state());
+        if (capturing && !_lastCapturing) _collapseHoverExpansion();
+        _lastCapturing = capturing;
+    });
+    _capture.setWindow(this);
+
+    // The window itself reports moves by the window system and focus changes.
+    if (QWidget* top = _window()) top->installEventFilter(this);
+    // Where the window system puts a new window is its own choice; starting at the top
+    // centre of the primary display makes the panel dock at the top.
+    if (QScreen* primary = QGuiApplication::primaryScreen(); primary && _window() != this) {
+        const QRect area = primary->availableGeometry();
+        _placedAt = QPoint(area.center().x() - _lastState.windowSize().toSize().width() / 2, area.top());
+        _window()->move(_placedAt);
+    }
+    QTimer::singleShot(0, this, [this] {
+        _syncDockingWithCurrentDisplay();
+        _scheduleTopmostRefresh();
+    });
+}
+
+ShellPage::~ShellPage() {
+    ++_topmostRefreshGeneration;
+    _capture.setWindow(nullptr);
+}
+
+bool ShellPage::isVisible() { return _window()->isVisible(); }
+void ShellPage::hide() { _window()->hide(); }
+void ShellPage::show() {
+    _window()->show();
+    _scheduleTopmostRefresh();
+}
+
+void ShellPage::resizeEvent(QResizeEvent*) {
+    _body->setGeometry(rect());
+    _impactLayer->setGeometry(rect());
+    _impactLayer->raise();
+}
+
+void ShellPage::enterEvent(QEnterEvent*) { _setHoverExpanded(true); }
+void ShellPage::leaveEvent(QEvent*) { _setHoverExpanded(false); }
+
+bool ShellPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _window()) {
+        switch (event->type()) {
+        case QEvent::Move:
+            // The window system reports moves after the fact, and some are passing ones (while
+            // it takes the window into its frame): a move counts as the user's once the
+            // window rests somewhere the shell did not put it.
+            if (!_isDragging && _window()->pos() != _placedAt) _moveFinishedTimer.start();
+            break;
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange: _scheduleTopmostRefresh(); break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ShellPage::_windowHandedOver() const {
+    const FloatingButtonState& s = _floating.state();
+    return s.isClipSessionActive || s.isRegionSelecting || s.isVideoOverlayActive || s.isVideoRecordingHud;
+}
+
+void ShellPage::_handleWindowDragStarted() {
+    _hoverCollapseTimer.stop();
+    _clearImpactVisual();
+    _isDragging = true;
+    _isHoverExpanded = true;
+}
+
+void ShellPage::_handleWindowDragged(QPoint topLeft) {
+    if (!_isDragging || _floating.state().isVideoRecordingHud) return;
+    _placedAt = topLeft;
+    _window()->move(topLeft);
+}
+
+void ShellPage::_applyWindowGeometry(const FloatingButtonState& state) {
+    if (state.isVideoRecordingHud) return;
+    QWidget* window = _window();
+    _isApplyingGeometry = true;
+    const QSize size = state.windowSize().toSize();
+    window->setFixedSize(size);
+    _placedAt = FloatingShellGeometry::_effectiveWindowPosition(state, _isHoverExpanded).toPoint();
+    window->move(_placedAt);
+    if (!window->isVisible()) window->show();  // the window never takes the focus (Qt::WA_ShowWithoutActivating)
+    _ensureFloatingWindowPriority();
+    _isApplyingGeometry = false;
+}
+
+void ShellPage::_syncDockingWithCurrentDisplay() {
+    const FloatingButtonState& s = _floating.state();
+    if (s.isVideoRecordingHud || s.isRegionSelecting || s.isVideoOverlayActive) return;
+    const QPoint position = _window()->pos();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRectF fallback = primary ? QRectF(primary->availableGeometry()) : QRectF(0, 0, 1920, 1080);
+    const QRectF bounds =
+        FloatingShellGeometry::_resolveDisplayBoundsForPosition(position, platform::enumerateDisplays(), fallback);
+    _floating.add(FloatingButtonDragged{position, bounds});
+}
+
+void ShellPage::_finalizeWindowDrag() {
+    _moveFinishedTimer.stop();
+    if (_floating.state().isVideoRecordingHud) {
+        _isDragging = false;
+        _isHoverExpanded = false;
+        return;
+    }
+    // The state machine docks the position at once, so its state already holds the edge.
+    _syncDockingWithCurrentDisplay();
+    const FloatingDockEdge edge = _floating.state().dockEdge;
+    _isDragging = false;
+    _isHoverExpanded = false;
+    _applyWindowGeometry(_floating.state());
+    _triggerDockImpact(edge);
+}
+
+void ShellPage::_setHoverExpanded(bool value) {
+    if (_isDragging || _windowHandedOver()) return;
+    if (value) {
+        _hoverCollapseTimer.stop();
+        if (_impactEdge) _clearImpactVisual();
+        if (!_isHoverExpanded) _setHoverExpandedNow(true);
+        return;
+    }
+    _hoverCollapseTimer.start();
+}
+
+void ShellPage::_setHoverExpandedNow(bool value) {
+    if (_isHoverExpanded == value || _isDragging || _floating.state().isVideoRecordingHud) return;
+    _isHoverExpanded = value;
+    _applyWindowGeometry(_floating.state());
+    if (!value) _triggerDockImpact(_floating.state().dockEdge);
+}
+
+void ShellPage::_collapseHoverExpansion() {
+    _hoverCollapseTimer.stop();
+    _isHoverExpanded = false;  // the window itself is moved by the next geometry
+}
+
+void ShellPage::_scheduleTopmostRefresh() {
+    // Window systems drop "stay on top" at times (focus changes, restores): it is asserted
+    // again at once, after 140 ms and after 420 ms more, unless a newer refresh began.
+    const int generation = ++_topmostRefreshGeneration;
+    for (int delay : {0, 140, 560}) {
+        QTimer::singleShot(delay, this, [this, generation] {
+            if (_topmostRefreshGeneration == generation) _ensureFloatingWindowPriority();
+        });
+    }
+}
+
+void ShellPage::_ensureFloatingWindowPriority() {
+    if (_windowHandedOver()) return;
+    QWidget* window = _window();
+    if (!window->isVisible()) return;
+    // Raising keeps the window above others without taking the focus from them.
+    window->raise();
+}
+
+void ShellPage::_triggerDockImpact(FloatingDockEdge edge) {
+    if (_shouldReduceMotion()) {
+        _clearImpactVisual();
+        return;
+    }
+    _impactController.stop();
+    _impactEdge = edge;
+    _impactLayer->setImpact(edge, 0.001);
+    _impactController.start();
+}
+
+void ShellPage::_clearImpactVisual() {
+    _impactController.stop();
+    if (_impactEdge) {
+        _impactEdge.reset();
+        _impactLayer->setImpact(std::nullopt, 0);
+    }
+}
+
+bool ShellPage::_shouldReduceMotion() {
+    // Qt reports no "reduce motion" setting on this platform; an environment switch lets
+    // users and tests turn the effect off.
+    return qEnvironmentVariableIntValue("ZENTROVA_REDUCE_MOTION") == 1;
+}
+
+}  // namespace zentrova

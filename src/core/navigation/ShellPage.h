@@ -1,0 +1,83 @@
+#pragma once
+
+#include "features/capture/domain/CaptureWindow.h"
+#include "features/floating_button/presentation/FloatingButtonState.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <optional>
+
+namespace zentrova {
+
+class CaptureBloc;
+class DockImpactLayer;
+class FloatingButtonBloc;
+class FloatingButtonBody;
+
+// The floating role's screen, and the keeper of its window: docked at a display edge with
+// only a strip showing, slid out while the pointer is over it, docked again after a drag,
+// kept above other windows, and a short light at the edge when it settles. It steps aside
+// while a clip session, a region selection or a video overlay owns the window.
+class ShellPage : public QWidget, public CaptureWindow {
+    Q_OBJECT
+public:
+    static constexpr int kCollapseDelayMs = 120;
+    static constexpr int kImpactDurationMs = 2000;
+
+    ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget* parent = nullptr);
+    ~ShellPage() override;
+
+    bool isHoverExpanded() const { return _isHoverExpanded; }
+    std::optional<FloatingDockEdge> impactEdge() const { return _impactEdge; }
+
+    // The capture flow hides and shows the window around a grab.
+    bool isVisible() override;
+    void hide() override;
+    void show() override;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _handleWindowDragStarted();
+    void _handleWindowDragged(QPoint topLeft);
+    void _applyWindowGeometry(const FloatingButtonState& state);
+    void _syncDockingWithCurrentDisplay();
+    void _finalizeWindowDrag();
+    void _setHoverExpanded(bool value);
+    void _setHoverExpandedNow(bool value);
+    void _collapseHoverExpansion();
+    void _scheduleTopmostRefresh();
+    void _ensureFloatingWindowPriority();
+    void _triggerDockImpact(FloatingDockEdge edge);
+    void _clearImpactVisual();
+    static bool _shouldReduceMotion();
+    // A clip session, a region selection or a video overlay owns the window.
+    bool _windowHandedOver() const;
+    QWidget* _window() const { return window(); }
+
+    FloatingButtonBloc& _floating;
+    CaptureBloc& _capture;
+    FloatingButtonBody* _body = nullptr;
+    DockImpactLayer* _impactLayer = nullptr;
+    FloatingButtonState _lastState;
+    bool _lastCapturing = false;
+
+    bool _isApplyingGeometry = false;
+    QPoint _placedAt;  // where the shell last put the window
+    bool _isHoverExpanded = false;
+    bool _isDragging = false;
+    QTimer _hoverCollapseTimer;
+    QTimer _moveFinishedTimer;  // moves by the window system end when they stop coming
+    int _topmostRefreshGeneration = 0;
+    QVariantAnimation _impactController;
+    std::optional<FloatingDockEdge> _impactEdge;
+};
+
+}  // namespace zentrova

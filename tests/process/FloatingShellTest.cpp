@@ -1,0 +1,89 @@
+// The floating panel as a user meets it: the real executable under Xvfb with a window
+// manager, driven with the pointer through xdotool.
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace zentrova {
+namespace {
+
+QString xdotool(const QStringList& args) {
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), args);
+    run.waitForFinished(5000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+class FloatingShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
+        QProcessEnvironment env = folders.environment();
+        env.insert(QStringLiteral("ZENTROVA_EVENT_LOG"), folders.root() + "/events.log");
+        xdotool({"mousemove", "960", "700"});
+        panel = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE), QStringList{}, env);
+        ASSERT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 10000)) << panel->standardError().toStdString();
+    }
+
+    QString window() const {
+        return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
+    }
+    // The panel's window as the X server has it.
+    QRect geometry() const {
+        const QString out = xdotool({"getwindowgeometry", window()});
+        const auto position = QRegularExpression(R"(Position: (-?\d+),(-?\d+))").match(out);
+        const auto size = QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(out);
+        if (!position.hasMatch() || !size.hasMatch()) return {};
+        return {position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
+                size.captured(2).toInt()};
+    }
+    bool becomes(const QRect& wanted) {
+        const bool reached = test::waitUntil([&] { return geometry() == wanted; }, 4000);
+        if (!reached) ADD_FAILURE() << "window at " << testing::PrintToString(geometry());
+        return reached;
+    }
+
+    test::ScopedUserFolders folders;
+    std::unique_ptr<test::ChildProcess> panel;
+};
+
+TEST_F(FloatingShellTest, DockedAtTheTopItSlidesOutUnderThePointerAndBackAfterIt) {
+    // Only an 18-unit strip of the 596 x 96 panel shows at the top.
+    ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 5000))
+        << testing::PrintToString(geometry());
+    const QRect docked = geometry();
+    EXPECT_EQ(docked.size(), QSize(596, 96));
+    xdotool({"mousemove", QString::number(docked.center().x()), "5"});
+    EXPECT_TRUE(becomes(docked.translated(0, 96 - 18)));
+    xdotool({"mousemove", "960", "700"});
+    EXPECT_TRUE(becomes(docked));
+}
+
+TEST_F(FloatingShellTest, DraggedNearTheLeftEdgeItDocksThereUpright) {
+    ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 5000));
+    const int x = geometry().center().x();
+    xdotool({"mousemove", QString::number(x), "5"});
+    ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
+    xdotool({"mousedown", "1"});
+    for (const auto& [px, py] : {std::pair{x - 40, 30}, {x / 2, 300}, {30, 400}}) {
+        xdotool({"mousemove", QString::number(px), QString::number(py)});
+        test::pump(80);
+    }
+    xdotool({"mouseup", "1"});
+    xdotool({"mousemove", "900", "900"});
+    // Collapsed upright: an 18-unit strip on the left edge.
+    ASSERT_TRUE(test::waitUntil([&] { return geometry().width() == 96 && geometry().x() == 18 - 96; }, 4000))
+        << testing::PrintToString(geometry());
+    EXPECT_EQ(geometry().height(), 596);
+    xdotool({"mousemove", "5", QString::number(geometry().center().y())});
+    EXPECT_TRUE(test::waitUntil([&] { return geometry().x() == 0; }, 4000)) << testing::PrintToString(geometry());
+}
+
+}  // namespace
+}  // namespace zentrova
