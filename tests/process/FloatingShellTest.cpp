@@ -1,9 +1,16 @@
 // The floating panel as a user meets it: the real executable under Xvfb with a window
 // manager, driven with the pointer through xdotool.
+#include "core/services/FileSystemService.h"
+#include "core/storage/StorageService.h"
+#include "features/capture/data/CaptureRepository.h"
+#include "features/projects/data/ProjectRepository.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/X11Desktop.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -24,11 +31,27 @@ class FloatingShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
+    }
+    // Starts the floating role and waits until it sits docked at the top.
+    void launch() {
         QProcessEnvironment env = folders.environment();
         env.insert(QStringLiteral("ZENTROVA_EVENT_LOG"), folders.root() + "/events.log");
         xdotool({"mousemove", "960", "700"});
         panel = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE), QStringList{}, env);
         ASSERT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 10000)) << panel->standardError().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 5000))
+            << testing::PrintToString(geometry());
+    }
+    // Slides the docked panel out and clicks the button whose centre lies `x` units from the
+    // panel's left end (the row is centred: viewer 66, slots 116 to 216, capture 273,
+    // screen 330, region 380, clip 430, video 480, power 530).
+    void clickOnPanel(int x) {
+        const QRect docked = geometry();
+        xdotool({"mousemove", QString::number(docked.x() + x), "5"});
+        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
+        xdotool({"mousemove", QString::number(docked.x() + x), "48"});
+        test::pump(100);
+        xdotool({"click", "1"});
     }
 
     QString window() const {
@@ -54,9 +77,8 @@ protected:
 };
 
 TEST_F(FloatingShellTest, DockedAtTheTopItSlidesOutUnderThePointerAndBackAfterIt) {
+    launch();
     // Only an 18-unit strip of the 596 x 96 panel shows at the top.
-    ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 5000))
-        << testing::PrintToString(geometry());
     const QRect docked = geometry();
     EXPECT_EQ(docked.size(), QSize(596, 96));
     xdotool({"mousemove", QString::number(docked.center().x()), "5"});
@@ -66,7 +88,7 @@ TEST_F(FloatingShellTest, DockedAtTheTopItSlidesOutUnderThePointerAndBackAfterIt
 }
 
 TEST_F(FloatingShellTest, DraggedNearTheLeftEdgeItDocksThereUpright) {
-    ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 5000));
+    launch();
     const int x = geometry().center().x();
     xdotool({"mousemove", QString::number(x), "5"});
     ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
@@ -83,6 +105,52 @@ TEST_F(FloatingShellTest, DraggedNearTheLeftEdgeItDocksThereUpright) {
     EXPECT_EQ(geometry().height(), 596);
     xdotool({"mousemove", "5", QString::number(geometry().center().y())});
     EXPECT_TRUE(test::waitUntil([&] { return geometry().x() == 0; }, 4000)) << testing::PrintToString(geometry());
+}
+
+TEST_F(FloatingShellTest, AScreenCaptureLandsInTheProjectWithoutThePanel) {
+    const QString project = folders.root() + "/qa/Login";
+    QDir().mkpath(project);
+    {
+        StorageService storage;
+        storage.init();
+        FileSystemService files;
+        ProjectRepository projects(storage, files);
+        test::await(projects.addOrActivateFolder(project));
+    }
+    launch();
+    const QRect docked = geometry();
+    clickOnPanel(330);  // screen mode
+    test::pump(200);
+    clickOnPanel(273);  // capture
+    QStringList shots;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            shots = QDir(project).entryList({"*.png"}, QDir::Files);
+            return !shots.isEmpty();
+        },
+        8000));
+    const QString path = project + "/" + shots.front();
+    QImage shot;
+    ASSERT_TRUE(test::waitUntil([&] { return shot.load(path); }, 3000));
+    EXPECT_EQ(shot.size(), QSize(1920, 1080));
+    // Where the slid-out panel stood, the capture shows what lies beneath it.
+    const QRgb desktop = shot.pixel(1000, 700);
+    for (int x : {docked.x() + 20, docked.x() + 120, docked.x() + 560}) {
+        EXPECT_EQ(shot.pixel(x, 30), desktop) << x;
+    }
+    // The history holds its record and the clipboard its pixels.
+    ASSERT_TRUE(test::waitUntil([&] {
+        StorageService storage;
+        storage.init();
+        CaptureRepository history(storage);
+        const auto records = test::await(history.getHistory());
+        return !records.empty() && records.front().path == path;
+    }));
+    test::X11Desktop desktopServer(qEnvironmentVariable("DISPLAY").toStdString());
+    const std::string png = desktopServer.paste("image/png");
+    EXPECT_EQ(QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size()))).size(), QSize(1920, 1080));
+    // The panel is back after the capture.
+    EXPECT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 3000));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "features/capture/data/CaptureRepository.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
+#include "features/floating_button/presentation/FloatingButtonBody.h"
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "features/projects/presentation/ProjectBloc.h"
@@ -218,6 +219,45 @@ TEST_F(FloatingButtonBlocTest, WindowOwnersModesAndDrags) {
     bloc.add(FloatingButtonVideoRecordingStopped{{-78, 400}});
     EXPECT_FALSE(s().isVideoRecordingHud);
     EXPECT_EQ(s().position, QPointF(-78, 400));
+}
+
+}  // namespace
+}  // namespace zentrova
+
+namespace zentrova {
+namespace {
+
+TEST(FloatingSlots, LabelsAndTheSlotsAsShown) {
+    const auto named = [](const QString& name, const QString& folder = QStringLiteral("C:/QA/x")) {
+        ProjectEntity p;
+        p.id = name + folder;
+        p.name = name;
+        p.folderPath = folder;
+        return std::optional<ProjectEntity>(p);
+    };
+    struct Case {
+        std::optional<ProjectEntity> project;
+        QString label;
+    };
+    const Case cases[] = {{std::nullopt, "---"},
+                          {named("a"), "AXX"},
+                          {named("QA"), "QAX"},
+                          {named("Proyecto Demo"), "PRO"},
+                          {named("app-2024"), "APP"},
+                          {named("  ", "C:\\Capturas\\Login\\"), "LOG"},
+                          {named("#%&!"), "PRY"},
+                          {named("ñandú 7"), "AND"}};
+    for (const auto& c : cases) EXPECT_EQ(FloatingButtonBody::_buildSlotLabel(c.project), c.label) << c.label.toStdString();
+    EXPECT_EQ(FloatingButtonBody::_folderNameFromPath(" C:\\a\\b\\\\ "), "b");
+    EXPECT_EQ(FloatingButtonBody::_folderNameFromPath(""), "");
+
+    FloatingButtonState state;
+    state.projects = {*named("A"), *named("B")};
+    state.quickProjectIds = {state.projects[1].id, "gone", state.projects[0].id, state.projects[1].id};
+    const auto slots = FloatingButtonBody::_resolveQuickProjectSlots(state);
+    EXPECT_EQ(slots[0]->name, "B");
+    EXPECT_FALSE(slots[1]);
+    EXPECT_EQ(slots[2]->name, "A");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     setObjectName(QStringLiteral("shellPage"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    _body = new FloatingButtonBody(this);
+    _body = new FloatingButtonBody(floating, this);
     _body->setState(_lastState);
     _impactLayer = new DockImpactLayer(this);
 
@@ -63,6 +63,8 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     connect(&_capture, &BlocBase::stateChanged, this, [this] {
         const bool capturing = std::holds_alternative<CaptureInProgress>(_capture.state());
         if (capturing && !_lastCapturing) _collapseHoverExpansion();
+        // A capture never shows the panel, even where the window system is slow to hide it.
+        _body->setVisible(!capturing);
         _lastCapturing = capturing;
     });
     _capture.setWindow(this);

@@ -1,71 +1,305 @@
 #include "features/floating_button/presentation/FloatingButtonBody.h"
 
+#include "core/navigation/AppRouter.h"
+#include "core/utils/Await.h"
+#include "core/utils/Diagnostics.h"
+#include "features/floating_button/presentation/FloatingButtonBloc.h"
+#include "features/floating_button/presentation/PanelButton.h"
+
+#include <QBoxLayout>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 
 namespace zentrova {
 
 namespace {
 // Pointer travel before a press becomes a drag, so that a click stays a click.
 constexpr int kDragThreshold = 4;
-}
+constexpr int kButton = 42;
+constexpr int kCaptureButton = 56;
+constexpr int kSpacing = 8;
 
-FloatingButtonBody::FloatingButtonBody(QWidget* parent) : QWidget(parent) {
+// Runs an action started by a click to its end; a failure is reported, not lost.
+void detach(QCoro::Task<> task) {
+    [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception& e) {
+            writeDiagnostic(QStringLiteral("Zentrova: fallo en el panel: ") + QString::fromUtf8(e.what()));
+        }
+    }(std::move(task));
+}
+}  // namespace
+
+FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* parent)
+    : QWidget(parent), _floating(floating), _state(floating.state()) {
     setObjectName(QStringLiteral("floatingButtonBody"));
     setAttribute(Qt::WA_TranslucentBackground);
+    using Icon = PanelButton::Icon;
+    _viewer = new PanelButton(Icon::viewer, kButton, this);
+    connect(_viewer, &QAbstractButton::clicked, this, [] { detach(AppRouter::openViewer(std::nullopt)); });
+    for (int i = 0; i < 3; ++i) {
+        _slots[i] = new PanelButton(Icon::none, kButton, this);
+        connect(_slots[i], &QAbstractButton::clicked, this, [this, i] {
+            if (const auto project = _resolveQuickProjectSlots(_state)[i]) {
+                _floating.add(FloatingButtonProjectChanged{*project});
+            }
+        });
+        connect(_slots[i], &PanelButton::secondaryClicked, this, [this, i] {
+            detach([](FloatingButtonBody* body, int slot) -> QCoro::Task<> {
+                co_await body->_pickFolderForSlot(slot);
+            }(this, i));
+        });
+    }
+    _capture = new PanelButton(Icon::camera, kCaptureButton, this);
+    connect(_capture, &QAbstractButton::clicked, this, [this] { detach(_handleCaptureTap()); });
+    const std::array<std::pair<Icon, FloatingCaptureMode>, 4> modes{
+        {{Icon::screen, FloatingCaptureMode::screen},
+         {Icon::region, FloatingCaptureMode::region},
+         {Icon::clip, FloatingCaptureMode::clip},
+         {Icon::video, FloatingCaptureMode::video}}};
+    for (size_t i = 0; i < modes.size(); ++i) {
+        _modes[i] = new PanelButton(modes[i].first, kButton, this);
+        const FloatingCaptureMode mode = modes[i].second;
+        connect(_modes[i], &QAbstractButton::clicked, this, [this, mode] { _handleModeTap(mode); });
+    }
+    _power = new PanelButton(Icon::power, kButton, this);
+    connect(_power, &QAbstractButton::clicked, this, [this] { detach(_handleSystemCloseTap()); });
+    for (QWidget* button : findChildren<PanelButton*>()) button->installEventFilter(this);
+    _layOut();
+    _refresh();
 }
 
 void FloatingButtonBody::setState(const FloatingButtonState& state) {
-    if (state.color == _state.color && state.dockEdge == _state.dockEdge) {
-        _state = state;
-        return;
-    }
+    const bool turned = state.isVertical() != _state.isVertical();
     _state = state;
+    if (turned) _layOut();
+    _refresh();
     update();
+}
+
+void FloatingButtonBody::_layOut() {
+    delete _layout;
+    _layout = new QBoxLayout(_state.isVertical() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
+    _layout->setSpacing(kSpacing);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->addStretch();
+    const Qt::Alignment centre = Qt::AlignCenter;
+    _layout->addWidget(_viewer, 0, centre);
+    for (auto* slot : _slots) _layout->addWidget(slot, 0, centre);
+    _layout->addWidget(_capture, 0, centre);
+    for (auto* mode : _modes) _layout->addWidget(mode, 0, centre);
+    _layout->addWidget(_power, 0, centre);
+    _layout->addStretch();
+}
+
+void FloatingButtonBody::_refresh() {
+    const auto slots = _resolveQuickProjectSlots(_state);
+    for (int i = 0; i < 3; ++i) {
+        const bool active = slots[i] && _state.activeProject && slots[i]->id == _state.activeProject->id;
+        _slots[i]->setBadge(_buildSlotLabel(slots[i]), active, !slots[i]);
+    }
+    _capture->setIcon(_state.captureMode == FloatingCaptureMode::video ? PanelButton::Icon::video
+                                                                        : PanelButton::Icon::camera);
+    _capture->setDot(_state.isClipSessionActive);
+    const std::array order{FloatingCaptureMode::screen, FloatingCaptureMode::region, FloatingCaptureMode::clip,
+                           FloatingCaptureMode::video};
+    for (size_t i = 0; i < order.size(); ++i) _modes[i]->setSelected(_state.captureMode == order[i]);
+    _modes[2]->setRunning(_state.isClipSessionActive);
+    _power->setEnabled(!_isClosingSystem);
 }
 
 void FloatingButtonBody::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = QRectF(rect()).adjusted(6, 6, -6, -6);
-    QColor colour = QColor::fromRgba(_state.color);
-    painter.setPen(QPen(colour.lighter(130), 1.5));
-    colour.setAlpha(235);
-    painter.setBrush(colour);
-    painter.drawRoundedRect(panel, 22, 22);
-    // The grip along the edge that stays on the display.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 150));
-    const bool vertical = _state.isVertical();
-    const QPointF c = panel.center();
-    const QRectF grip = vertical ? QRectF(c.x() - 2, c.y() - 22, 4, 44) : QRectF(c.x() - 22, c.y() - 2, 44, 4);
-    painter.drawRoundedRect(grip, 2, 2);
+    const QRectF panel = QRectF(rect()).adjusted(4, 4, -4, -4);
+    painter.setPen(QPen(QColor::fromRgba(_state.color), 1.5));
+    painter.setBrush(QColor(0x16, 0x19, 0x1F, 240));
+    painter.drawRoundedRect(panel, 24, 24);
 }
 
-void FloatingButtonBody::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    _grabOffset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+// --- moving the window ---------------------------------------------------------------
+
+bool FloatingButtonBody::_beginPress(QPoint global) {
+    _grabOffset = global - window()->frameGeometry().topLeft();
     _dragging = false;
+    return false;
 }
 
-void FloatingButtonBody::mouseMoveEvent(QMouseEvent* event) {
-    if (!_grabOffset) return;
-    const QPoint wanted = event->globalPosition().toPoint() - *_grabOffset;
+bool FloatingButtonBody::_continuePress(QPoint global) {
+    if (!_grabOffset) return false;
+    const QPoint wanted = global - *_grabOffset;
     if (!_dragging) {
-        if ((wanted - window()->frameGeometry().topLeft()).manhattanLength() < kDragThreshold) return;
+        if ((wanted - window()->frameGeometry().topLeft()).manhattanLength() < kDragThreshold) return false;
         _dragging = true;
         Q_EMIT dragStarted();
     }
     Q_EMIT dragMoved(wanted);
+    return true;
 }
 
-void FloatingButtonBody::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
+bool FloatingButtonBody::_endPress() {
     _grabOffset.reset();
-    if (!_dragging) return;
+    if (!_dragging) return false;
     _dragging = false;
     Q_EMIT dragFinished();
+    return true;
+}
+
+void FloatingButtonBody::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) _beginPress(event->globalPosition().toPoint());
+}
+void FloatingButtonBody::mouseMoveEvent(QMouseEvent* event) { _continuePress(event->globalPosition().toPoint()); }
+void FloatingButtonBody::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) _endPress();
+}
+
+bool FloatingButtonBody::eventFilter(QObject* watched, QEvent* event) {
+    // A press on a button that turns into a drag moves the window instead of clicking.
+    auto* button = qobject_cast<PanelButton*>(watched);
+    if (!button) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) _beginPress(mouse->globalPosition().toPoint());
+        return false;
+    case QEvent::MouseMove:
+        if (_continuePress(mouse->globalPosition().toPoint())) {
+            button->setDown(false);
+            return true;
+        }
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() == Qt::LeftButton && _endPress()) {
+            button->setDown(false);
+            return true;  // a drag, not a click
+        }
+        return false;
+    default: return false;
+    }
+}
+
+// --- slots ----------------------------------------------------------------------------
+
+std::array<std::optional<ProjectEntity>, 3> FloatingButtonBody::_resolveQuickProjectSlots(
+    const FloatingButtonState& state) {
+    std::array<std::optional<ProjectEntity>, 3> slots;
+    for (int i = 0; i < 3 && i < state.quickProjectIds.size(); ++i) {
+        for (const auto& p : state.projects) {
+            if (p.id == state.quickProjectIds[i]) {
+                slots[i] = p;
+                break;
+            }
+        }
+    }
+    return slots;
+}
+
+QString FloatingButtonBody::_folderNameFromPath(const QString& path) {
+    QString normal = path.trimmed().replace('\\', '/');
+    while (normal.endsWith('/')) normal.chop(1);
+    return normal.mid(normal.lastIndexOf('/') + 1).trimmed();
+}
+
+QString FloatingButtonBody::_buildSlotLabel(const std::optional<ProjectEntity>& project) {
+    if (!project) return QStringLiteral("---");
+    QString name = project->name.trimmed();
+    if (name.isEmpty()) name = _folderNameFromPath(project->folderPath);
+    QString letters;
+    for (QChar c : name) {
+        if (c.unicode() < 128 && c.isLetterOrNumber()) letters += c.toUpper();
+    }
+    if (letters.isEmpty()) return QStringLiteral("PRY");
+    if (letters.size() < 3) return letters.leftJustified(3, 'X');
+    return letters.left(3);
+}
+
+QCoro::Task<bool> FloatingButtonBody::_pickFolderForSlot(int slotIndex) {
+    if (_isPickingFolder) co_return false;  // a second right click while the picker is open
+    _isPickingFolder = true;
+    std::optional<QString> chosen;
+    try {
+        chosen = _pickDirectoryPathModal();
+    } catch (...) {
+        _isPickingFolder = false;
+        throw;
+    }
+    _isPickingFolder = false;
+    if (!chosen || chosen->trimmed().isEmpty()) co_return false;
+    _floating.add(FloatingButtonQuickSlotFolderSelected{slotIndex, chosen->trimmed()});
+    co_return true;
+}
+
+std::optional<QString> FloatingButtonBody::_pickDirectoryPathModal() {
+    // The picker belongs to the panel, so it opens above it and the panel waits for it.
+    const QString path = QFileDialog::getExistingDirectory(window(), QStringLiteral("Seleccionar carpeta del proyecto"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+// --- actions --------------------------------------------------------------------------
+
+QCoro::Task<std::optional<FloatingButtonState>> FloatingButtonBody::_ensureEffectiveCaptureState() {
+    QPointer<FloatingButtonBody> self(this);
+    if (_floating.state().projects.empty()) {
+        const bool taken = co_await _pickFolderForSlot(0);
+        if (!self || !taken) co_return std::nullopt;
+        // The folder becomes a project once the repository has stored it.
+        co_await async::waitForAny(&_floating, 3000, &BlocBase::stateChanged);
+        if (!self || _floating.state().projects.empty()) co_return std::nullopt;
+    }
+    if (!_floating.state().activeProject) {
+        _floating.add(FloatingButtonProjectChanged{_floating.state().projects.front()});
+        co_await async::delay(40);
+        if (!self) co_return std::nullopt;
+    }
+    if (!_floating.state().activeProject) co_return std::nullopt;
+    co_return _floating.state();
+}
+
+QCoro::Task<> FloatingButtonBody::_handleCaptureTap() {
+    QPointer<FloatingButtonBody> self(this);
+    const auto state = co_await _ensureEffectiveCaptureState();
+    if (!self || !state) co_return;
+    switch (state->captureMode) {
+    case FloatingCaptureMode::screen:
+        _floating.add(FloatingButtonCaptureRequested{.windowHiddenByCaller = false, .restoreWindow = true});
+        break;
+    case FloatingCaptureMode::region:
+    case FloatingCaptureMode::clip:
+    case FloatingCaptureMode::video:
+        // Region selection, clip sessions and recording arrive with their own surfaces.
+        break;
+    }
+}
+
+void FloatingButtonBody::_handleModeTap(FloatingCaptureMode mode) {
+    if (mode == FloatingCaptureMode::clip && _floating.state().isClipSessionActive) {
+        _floating.add(FloatingButtonClipSessionStopped{});  // the clip button stops its session
+        return;
+    }
+    _floating.add(FloatingButtonCaptureModeChanged{mode});
+}
+
+QCoro::Task<> FloatingButtonBody::_handleSystemCloseTap() {
+    if (_isClosingSystem) co_return;
+    QPointer<FloatingButtonBody> self(this);
+    _isClosingSystem = true;
+    _refresh();
+    try {
+        co_await AppRouter::closeSystem();
+    } catch (...) {
+        if (self) {
+            _isClosingSystem = false;
+            _refresh();
+        }
+        throw;
+    }
+    if (!self) co_return;
+    _isClosingSystem = false;
+    _refresh();
 }
 
 }  // namespace zentrova

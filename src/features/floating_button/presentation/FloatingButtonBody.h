@@ -5,16 +5,34 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <optional>
+
+class QBoxLayout;
+
 namespace zentrova {
 
-// What the floating window shows: the panel in the chosen colour, laid out along the
-// docking axis. Dragging it moves the window; the shell docks it when the drag ends.
+class CaptureBloc;
+class FloatingButtonBloc;
+class PanelButton;
+
+// What the floating window shows: a dark rounded panel with the viewer button, three quick
+// project slots, the capture button, the four capture modes and the power button, in a row
+// when docked at the top and in a column at the sides. Pressing and dragging anywhere on it
+// moves the window; the shell docks it when the drag ends.
 class FloatingButtonBody : public QWidget {
     Q_OBJECT
 public:
-    explicit FloatingButtonBody(QWidget* parent = nullptr);
+    FloatingButtonBody(FloatingButtonBloc& floating, QWidget* parent = nullptr);
 
     void setState(const FloatingButtonState& state);
+
+    // The three slots as shown: each id's project, or empty.
+    static std::array<std::optional<ProjectEntity>, 3> _resolveQuickProjectSlots(const FloatingButtonState& state);
+    static QString _buildSlotLabel(const std::optional<ProjectEntity>& project);
+    static QString _folderNameFromPath(const QString& path);
 
 Q_SIGNALS:
     void dragStarted();
@@ -27,10 +45,34 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void _layOut();
+    void _refresh();
+    QCoro::Task<> _handleCaptureTap();
+    void _handleModeTap(FloatingCaptureMode mode);
+    QCoro::Task<> _handleSystemCloseTap();
+    QCoro::Task<bool> _pickFolderForSlot(int slotIndex);
+    std::optional<QString> _pickDirectoryPathModal();
+    QCoro::Task<std::optional<FloatingButtonState>> _ensureEffectiveCaptureState();
+
+    bool _beginPress(QPoint global);
+    bool _continuePress(QPoint global);
+    bool _endPress();
+
+    FloatingButtonBloc& _floating;
     FloatingButtonState _state;
-    std::optional<QPoint> _grabOffset;  // pointer position within the window when the drag began
+    QBoxLayout* _layout = nullptr;
+    PanelButton* _viewer = nullptr;
+    std::array<PanelButton*, 3> _slots{};
+    PanelButton* _capture = nullptr;
+    std::array<PanelButton*, 4> _modes{};
+    PanelButton* _power = nullptr;
+
+    bool _isPickingFolder = false;
+    bool _isClosingSystem = false;
+    std::optional<QPoint> _grabOffset;  // pointer position within the window when a press began
     bool _dragging = false;
 };
 
