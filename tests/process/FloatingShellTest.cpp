@@ -42,6 +42,28 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 5000))
             << testing::PrintToString(geometry());
     }
+    // A project folder in the store, as the projects screen leaves it.
+    QString storeProject() {
+        const QString project = folders.root() + "/qa/Login";
+        QDir().mkpath(project);
+        StorageService storage;
+        storage.init();
+        FileSystemService files;
+        ProjectRepository projects(storage, files);
+        test::await(projects.addOrActivateFolder(project));
+        return project;
+    }
+    QStringList capturesIn(const QString& folder) const { return QDir(folder).entryList({"*.png"}, QDir::Files); }
+    // Presses at `from`, drags through the middle to `to` and lets go.
+    static void drag(QPoint from, QPoint to) {
+        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+        xdotool({"mousedown", "1"});
+        const QPoint middle = (from + to) / 2;
+        xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())});
+        xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
+        xdotool({"mouseup", "1"});
+    }
+
     // Slides the docked panel out and clicks the button whose centre lies `x` units from the
     // panel's left end (the row is centred: viewer 66, slots 116 to 216, capture 273,
     // screen 330, region 380, clip 430, video 480, power 530).
@@ -108,15 +130,7 @@ TEST_F(FloatingShellTest, DraggedNearTheLeftEdgeItDocksThereUpright) {
 }
 
 TEST_F(FloatingShellTest, AScreenCaptureLandsInTheProjectWithoutThePanel) {
-    const QString project = folders.root() + "/qa/Login";
-    QDir().mkpath(project);
-    {
-        StorageService storage;
-        storage.init();
-        FileSystemService files;
-        ProjectRepository projects(storage, files);
-        test::await(projects.addOrActivateFolder(project));
-    }
+    const QString project = storeProject();
     launch();
     const QRect docked = geometry();
     clickOnPanel(330);  // screen mode
@@ -151,6 +165,58 @@ TEST_F(FloatingShellTest, AScreenCaptureLandsInTheProjectWithoutThePanel) {
     EXPECT_EQ(QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size()))).size(), QSize(1920, 1080));
     // The panel is back after the capture.
     EXPECT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 3000));
+}
+
+// A desktop of known pixels: each pixel's colour says where it is.
+std::uint32_t patternAt(int x, int y) { return 0xFF000000u | (static_cast<std::uint32_t>(x) << 12) | y; }
+
+TEST_F(FloatingShellTest, ARegionDrawnOnTheOverlayIsCapturedExactly) {
+    const QString project = storeProject();
+    test::X11Desktop desktop(qEnvironmentVariable("DISPLAY").toStdString());
+    std::vector<std::uint32_t> pixels(400 * 300);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 400; ++x) pixels[static_cast<size_t>(y) * 400 + x] = patternAt(150 + x, 250 + y);
+    }
+    desktop.setBackground(150, 250, 400, 300, pixels);
+    launch();
+    const QRect docked = geometry();
+    clickOnPanel(273);  // capture, in the region mode the panel starts in
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 4000))
+        << testing::PrintToString(geometry());
+    test::pump(100);
+    drag({500, 450}, {200, 300});  // from the bottom right to the top left
+    QStringList shots;
+    ASSERT_TRUE(test::waitUntil([&] { return !(shots = capturesIn(project)).isEmpty(); }, 8000));
+    QImage shot;
+    ASSERT_TRUE(test::waitUntil([&] { return shot.load(project + "/" + shots.front()); }, 3000));
+    ASSERT_EQ(shot.size(), QSize(300, 150));
+    for (const QPoint& p : {QPoint(0, 0), QPoint(299, 0), QPoint(150, 75), QPoint(0, 149), QPoint(299, 140)}) {
+        EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, patternAt(200 + p.x(), 300 + p.y()) & 0xFFFFFF) << p.x() << "," << p.y();
+    }
+    // The panel is back where it was docked.
+    xdotool({"mousemove", "960", "700"});
+    EXPECT_TRUE(becomes(docked));
+}
+
+TEST_F(FloatingShellTest, ATinyDragOrARightClickOnTheOverlayCapturesNothing) {
+    const QString project = storeProject();
+    launch();
+    const QRect docked = geometry();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        clickOnPanel(273);
+        ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 4000));
+        test::pump(100);
+        if (attempt == 0) {
+            drag({600, 600}, {603, 640});  // 3 units wide
+        } else {
+            xdotool({"mousemove", "600", "600"});
+            xdotool({"click", "3"});
+        }
+        xdotool({"mousemove", "960", "700"});
+        EXPECT_TRUE(becomes(docked)) << attempt;
+    }
+    test::pump(400);
+    EXPECT_TRUE(capturesIn(project).isEmpty());
 }
 
 }  // namespace

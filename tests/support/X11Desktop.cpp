@@ -44,6 +44,29 @@ void X11Desktop::paint(int x, int y, int width, int height, const std::vector<st
     XSync(d, False);
 }
 
+void X11Desktop::setBackground(int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels) {
+    Display* d = dpy(_display);
+    const int screen = DefaultScreen(d);
+    const Window root = DefaultRootWindow(d);
+    auto* data = static_cast<char*>(std::malloc(pixels.size() * 4));
+    std::memcpy(data, pixels.data(), pixels.size() * 4);
+    XImage* image = XCreateImage(d, DefaultVisual(d, screen), DefaultDepth(d, screen), ZPixmap, 0, data,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+    const auto screenWidth = static_cast<unsigned>(DisplayWidth(d, screen));
+    const auto screenHeight = static_cast<unsigned>(DisplayHeight(d, screen));
+    Pixmap wallpaper = XCreatePixmap(d, root, screenWidth, screenHeight, static_cast<unsigned>(DefaultDepth(d, screen)));
+    GC gc = XCreateGC(d, wallpaper, 0, nullptr);
+    XSetForeground(d, gc, BlackPixel(d, screen));
+    XFillRectangle(d, wallpaper, gc, 0, 0, screenWidth, screenHeight);
+    XPutImage(d, wallpaper, gc, image, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(d, gc);
+    XSetWindowBackgroundPixmap(d, root, wallpaper);
+    XClearWindow(d, root);
+    XFreePixmap(d, wallpaper);
+    XDestroyImage(image);
+    XSync(d, False);
+}
+
 void X11Desktop::warpPointer(int x, int y) {
     Display* d = dpy(_display);
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);

@@ -17,6 +17,9 @@ public:
 
     // Fills the root window with `pixels` (0xAARRGGBB rows, `width` x `height`) at (x, y).
     void paint(int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels);
+    // Makes the pixels part of the root window's background, so that they are drawn again
+    // wherever a window that covered them goes away (what a desktop's wallpaper does).
+    void setBackground(int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels);
     void warpPointer(int x, int y);
     // Makes the root window's cursor invisible, so a grab shows the painted pixels only.
     void hideCursor();

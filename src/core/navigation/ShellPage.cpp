@@ -29,7 +29,7 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     _moveFinishedTimer.setSingleShot(true);
     _moveFinishedTimer.setInterval(250);
     connect(&_moveFinishedTimer, &QTimer::timeout, this, [this] {
-        if (_isDragging || _window()->pos() == _placedAt || !_window()->isVisible()) return;
+        if (_isDragging || _windowHandedOver() || _window()->pos() == _placedAt || !_window()->isVisible()) return;
         _isDragging = true;
         _finalizeWindowDrag();
     });
@@ -51,7 +51,14 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     connect(&_floating, &BlocBase::stateChanged, this, [this] {
         const FloatingButtonState& next = _floating.state();
         const bool moved = next.position != _lastState.position || next.dockEdge != _lastState.dockEdge;
+        const bool handedBack = !_windowHandedOver() && (_lastState.isClipSessionActive || _lastState.isRegionSelecting ||
+                                                         _lastState.isVideoOverlayActive || _lastState.isVideoRecordingHud);
         _lastState = next;
+        if (handedBack) {
+            // The owner put the window back at the docked position.
+            _collapseHoverExpansion();
+            _placedAt = next.position.toPoint();
+        }
         _body->setState(next);
         if (!moved) return;
         if (_windowHandedOver()) {
@@ -112,7 +119,7 @@ bool ShellPage::eventFilter(QObject* watched, QEvent* event) {
             // The window system reports moves after the fact, and some are passing ones (while
             // it takes the window into its frame): a move counts as the user's once the
             // window rests somewhere the shell did not put it.
-            if (!_isDragging && _window()->pos() != _placedAt) _moveFinishedTimer.start();
+            if (!_isDragging && !_windowHandedOver() && _window()->pos() != _placedAt) _moveFinishedTimer.start();
             break;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:

@@ -6,7 +6,11 @@
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/PanelButton.h"
 
+#include "platform/Displays.h"
+
 #include <QBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileDialog>
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,17 +72,36 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* pa
     _power = new PanelButton(Icon::power, kButton, this);
     connect(_power, &QAbstractButton::clicked, this, [this] { detach(_handleSystemCloseTap()); });
     for (QWidget* button : findChildren<PanelButton*>()) button->installEventFilter(this);
+    _regionSurface = new RegionSelectionSurface(this);
+    _regionSurface->hide();
+    connect(_regionSurface, &RegionSelectionSurface::finished, this, &FloatingButtonBody::_completeRegionSelection);
     _layOut();
     _refresh();
 }
 
+FloatingButtonBody::~FloatingButtonBody() {
+    // A request still waiting ends with no result.
+    if (_regionPending) _completeRegionSelection({});
+}
+
 void FloatingButtonBody::setState(const FloatingButtonState& state) {
     const bool turned = state.isVertical() != _state.isVertical();
+    const bool selecting = state.isRegionSelecting != _state.isRegionSelecting;
     _state = state;
     if (turned) _layOut();
+    if (selecting) _showRegionSurface(state.isRegionSelecting);
     _refresh();
     update();
 }
+
+void FloatingButtonBody::_showRegionSurface(bool shown) {
+    for (auto* button : findChildren<PanelButton*>()) button->setVisible(!shown);
+    _regionSurface->setGeometry(rect());
+    _regionSurface->setVisible(shown);
+    if (shown) _regionSurface->raise();
+}
+
+void FloatingButtonBody::resizeEvent(QResizeEvent*) { _regionSurface->setGeometry(rect()); }
 
 void FloatingButtonBody::_layOut() {
     delete _layout;
@@ -112,6 +135,7 @@ void FloatingButtonBody::_refresh() {
 }
 
 void FloatingButtonBody::paintEvent(QPaintEvent*) {
+    if (_state.isRegionSelecting) return;  // the overlay paints itself
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = QRectF(rect()).adjusted(4, 4, -4, -4);
@@ -267,12 +291,93 @@ QCoro::Task<> FloatingButtonBody::_handleCaptureTap() {
     case FloatingCaptureMode::screen:
         _floating.add(FloatingButtonCaptureRequested{.windowHiddenByCaller = false, .restoreWindow = true});
         break;
-    case FloatingCaptureMode::region:
-    case FloatingCaptureMode::clip:
-    case FloatingCaptureMode::video:
-        // Region selection, clip sessions and recording arrive with their own surfaces.
+    case FloatingCaptureMode::region: {
+        const auto selection = co_await _requestRegionCaptureRect(*state);
+        if (!self || !selection || !selection->rect) co_return;
+        _floating.add(FloatingButtonCaptureRequested{.region = selection->rect,
+                                                     .windowHiddenByCaller = selection->windowWasHidden,
+                                                     .restoreWindow = true});
         break;
     }
+    case FloatingCaptureMode::clip:
+    case FloatingCaptureMode::video:
+        // Clip sessions and recording arrive with their own surfaces.
+        break;
+    }
+}
+
+// --- region selection -----------------------------------------------------------------
+
+VirtualDesktopOverlayMetrics FloatingButtonBody::_resolveVirtualDesktopOverlayMetrics() const {
+    QRectF physical;
+    for (const auto& display : platform::enumerateDisplays()) {
+        physical |= QRectF(display.bounds.x, display.bounds.y, display.bounds.width, display.bounds.height);
+    }
+    if (physical.isEmpty()) {
+        if (QScreen* primary = QGuiApplication::primaryScreen()) physical = primary->geometry();
+    }
+    return buildVirtualDesktopOverlayMetrics(physical, window()->devicePixelRatioF());
+}
+
+void FloatingButtonBody::_completeRegionSelection(const RegionSelectionResult& result) {
+    if (!_regionPending || _regionResult) return;  // later reports change nothing
+    _regionResult = result;
+    Q_EMIT regionSelectionCompleted();
+}
+
+void FloatingButtonBody::_restorePanelGeometry(const FloatingButtonState& state) {
+    window()->setFixedSize(state.windowSize().toSize());
+    window()->move(state.position.toPoint());
+}
+
+QCoro::Task<std::optional<RegionCaptureSelection>> FloatingButtonBody::_requestRegionCaptureRect(
+    FloatingButtonState state) {
+    QPointer<FloatingButtonBody> self(this);
+    _regionPending = true;
+    _regionResult.reset();
+    _regionSurface->reset();
+    _floating.add(FloatingButtonRegionSelectionStarted{});
+    const VirtualDesktopOverlayMetrics metrics = _resolveVirtualDesktopOverlayMetrics();
+    std::optional<RegionCaptureSelection> selection;
+    try {
+        window()->setFixedSize(metrics.logicalSize().toSize());
+        window()->move(metrics.logicalOrigin().toPoint());
+        window()->raise();
+        if (!_regionResult) co_await async::waitForAny(this, -1, &FloatingButtonBody::regionSelectionCompleted);
+        if (!self) co_return std::nullopt;
+        const RegionSelectionResult result = _regionResult.value_or(RegionSelectionResult{});
+        _regionPending = false;
+        _regionResult.reset();
+        selection = RegionCaptureSelection{.overlayOrigin = metrics.logicalOrigin(),
+                                           .overlaySize = metrics.logicalSize()};
+        if (result.cancelled) {
+            selection->cancelled = true;
+            _restorePanelGeometry(state);
+        } else if (result.rect && result.rect->width() >= RegionSelectionSurface::kMinimumSide &&
+                   result.rect->height() >= RegionSelectionSurface::kMinimumSide) {
+            // Hidden before the area is handed on, so the overlay never shows in the capture.
+            if (window()->isVisible()) {
+                window()->hide();
+                selection->windowWasHidden = true;
+                co_await async::delay(180);
+                if (!self) co_return std::nullopt;
+            }
+            selection->rect = metrics.selectionToPhysicalRect(*result.rect);
+            _restorePanelGeometry(state);
+        } else {
+            _restorePanelGeometry(state);
+        }
+    } catch (...) {
+        if (self) {
+            _regionPending = false;
+            _regionResult.reset();
+            _restorePanelGeometry(state);
+            _floating.add(FloatingButtonRegionSelectionEnded{});
+        }
+        throw;
+    }
+    _floating.add(FloatingButtonRegionSelectionEnded{});
+    co_return selection;
 }
 
 void FloatingButtonBody::_handleModeTap(FloatingCaptureMode mode) {

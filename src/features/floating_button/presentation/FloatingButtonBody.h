@@ -1,6 +1,8 @@
 #pragma once
 
 #include "features/floating_button/presentation/FloatingButtonState.h"
+#include "features/floating_button/presentation/RegionSelectionSurface.h"
+#include "features/floating_button/presentation/VirtualDesktopOverlayMetrics.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -18,6 +20,15 @@ class CaptureBloc;
 class FloatingButtonBloc;
 class PanelButton;
 
+// What a region request gives: the area in physical desktop pixels, or why there is none.
+struct RegionCaptureSelection {
+    std::optional<QRectF> rect{};
+    bool cancelled = false;
+    bool windowWasHidden = false;  // the request hid the window before giving the area
+    QPointF overlayOrigin{};
+    QSizeF overlaySize{};
+};
+
 // What the floating window shows: a dark rounded panel with the viewer button, three quick
 // project slots, the capture button, the four capture modes and the power button, in a row
 // when docked at the top and in a column at the sides. Pressing and dragging anywhere on it
@@ -26,6 +37,7 @@ class FloatingButtonBody : public QWidget {
     Q_OBJECT
 public:
     FloatingButtonBody(FloatingButtonBloc& floating, QWidget* parent = nullptr);
+    ~FloatingButtonBody() override;
 
     void setState(const FloatingButtonState& state);
 
@@ -34,14 +46,21 @@ public:
     static QString _buildSlotLabel(const std::optional<ProjectEntity>& project);
     static QString _folderNameFromPath(const QString& path);
 
+    // Lets the user draw a rectangle on the whole desktop: the window becomes the overlay
+    // for the time of the request and gets its panel geometry back afterwards.
+    QCoro::Task<std::optional<RegionCaptureSelection>> _requestRegionCaptureRect(FloatingButtonState state);
+    VirtualDesktopOverlayMetrics _resolveVirtualDesktopOverlayMetrics() const;
+
 Q_SIGNALS:
     void dragStarted();
     // The window's wanted top-left, in desktop coordinates.
     void dragMoved(QPoint topLeft);
     void dragFinished();
+    void regionSelectionCompleted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -56,6 +75,9 @@ private:
     QCoro::Task<bool> _pickFolderForSlot(int slotIndex);
     std::optional<QString> _pickDirectoryPathModal();
     QCoro::Task<std::optional<FloatingButtonState>> _ensureEffectiveCaptureState();
+    void _completeRegionSelection(const RegionSelectionResult& result);
+    void _restorePanelGeometry(const FloatingButtonState& state);
+    void _showRegionSurface(bool shown);
 
     bool _beginPress(QPoint global);
     bool _continuePress(QPoint global);
@@ -69,6 +91,9 @@ private:
     PanelButton* _capture = nullptr;
     std::array<PanelButton*, 4> _modes{};
     PanelButton* _power = nullptr;
+    RegionSelectionSurface* _regionSurface = nullptr;
+    bool _regionPending = false;  // a request waits for the overlay
+    std::optional<RegionSelectionResult> _regionResult;
 
     bool _isPickingFolder = false;
     bool _isClosingSystem = false;
