@@ -7,7 +7,6 @@
 #include "features/floating_button/presentation/FloatingButtonBody.h"
 
 #include <QGuiApplication>
-#include <QMoveEvent>
 #include <QScreen>
 
 namespace zentrova {
@@ -26,14 +25,6 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     connect(&_hoverCollapseTimer, &QTimer::timeout, this, [this] {
         if (!_isDragging && _isHoverExpanded) _setHoverExpandedNow(false);
     });
-    _moveFinishedTimer.setSingleShot(true);
-    _moveFinishedTimer.setInterval(250);
-    connect(&_moveFinishedTimer, &QTimer::timeout, this, [this] {
-        if (_isDragging || _windowHandedOver() || _window()->pos() == _placedAt || !_window()->isVisible()) return;
-        _isDragging = true;
-        _finalizeWindowDrag();
-    });
-
     _impactController.setStartValue(0.0);
     _impactController.setEndValue(1.0);
     _impactController.setDuration(kImpactDurationMs);
@@ -54,11 +45,8 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
         const bool handedBack = !_windowHandedOver() && (_lastState.isClipSessionActive || _lastState.isRegionSelecting ||
                                                          _lastState.isVideoOverlayActive || _lastState.isVideoRecordingHud);
         _lastState = next;
-        if (handedBack) {
-            // The owner put the window back at the docked position.
-            _collapseHoverExpansion();
-            _placedAt = next.position.toPoint();
-        }
+        // The owner put the window back at the docked position.
+        if (handedBack) _collapseHoverExpansion();
         _body->setState(next);
         if (!moved) return;
         if (_windowHandedOver()) {
@@ -76,14 +64,13 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     });
     _capture.setWindow(this);
 
-    // The window itself reports moves by the window system and focus changes.
+    // The window reports focus changes and restores, after which it is raised again.
     if (QWidget* top = _window()) top->installEventFilter(this);
     // Where the window system puts a new window is its own choice; starting at the top
     // centre of the primary display makes the panel dock at the top.
     if (QScreen* primary = QGuiApplication::primaryScreen(); primary && _window() != this) {
         const QRect area = primary->availableGeometry();
-        _placedAt = QPoint(area.center().x() - _lastState.windowSize().toSize().width() / 2, area.top());
-        _window()->move(_placedAt);
+        _window()->move(area.center().x() - _lastState.windowSize().toSize().width() / 2, area.top());
     }
     QTimer::singleShot(0, this, [this] {
         _syncDockingWithCurrentDisplay();
@@ -115,12 +102,6 @@ void ShellPage::leaveEvent(QEvent*) { _setHoverExpanded(false); }
 bool ShellPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _window()) {
         switch (event->type()) {
-        case QEvent::Move:
-            // The window system reports moves after the fact, and some are passing ones (while
-            // it takes the window into its frame): a move counts as the user's once the
-            // window rests somewhere the shell did not put it.
-            if (!_isDragging && !_windowHandedOver() && _window()->pos() != _placedAt) _moveFinishedTimer.start();
-            break;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
         case QEvent::Resize:
@@ -145,21 +126,17 @@ void ShellPage::_handleWindowDragStarted() {
 
 void ShellPage::_handleWindowDragged(QPoint topLeft) {
     if (!_isDragging || _floating.state().isVideoRecordingHud) return;
-    _placedAt = topLeft;
     _window()->move(topLeft);
 }
 
 void ShellPage::_applyWindowGeometry(const FloatingButtonState& state) {
     if (state.isVideoRecordingHud) return;
     QWidget* window = _window();
-    _isApplyingGeometry = true;
     const QSize size = state.windowSize().toSize();
     window->setFixedSize(size);
-    _placedAt = FloatingShellGeometry::_effectiveWindowPosition(state, _isHoverExpanded).toPoint();
-    window->move(_placedAt);
+    window->move(FloatingShellGeometry::_effectiveWindowPosition(state, _isHoverExpanded).toPoint());
     if (!window->isVisible()) window->show();  // the window never takes the focus (Qt::WA_ShowWithoutActivating)
     _ensureFloatingWindowPriority();
-    _isApplyingGeometry = false;
 }
 
 void ShellPage::_syncDockingWithCurrentDisplay() {
@@ -174,7 +151,6 @@ void ShellPage::_syncDockingWithCurrentDisplay() {
 }
 
 void ShellPage::_finalizeWindowDrag() {
-    _moveFinishedTimer.stop();
     if (_floating.state().isVideoRecordingHud) {
         _isDragging = false;
         _isHoverExpanded = false;

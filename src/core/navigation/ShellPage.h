@@ -69,12 +69,9 @@ private:
     FloatingButtonState _lastState;
     bool _lastCapturing = false;
 
-    bool _isApplyingGeometry = false;
-    QPoint _placedAt;  // where the shell last put the window
     bool _isHoverExpanded = false;
     bool _isDragging = false;
     QTimer _hoverCollapseTimer;
-    QTimer _moveFinishedTimer;  // moves by the window system end when they stop coming
     int _topmostRefreshGeneration = 0;
     QVariantAnimation _impactController;
     std::optional<FloatingDockEdge> _impactEdge;

@@ -196,10 +196,9 @@ bool FloatingButtonBody::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     case QEvent::MouseButtonRelease:
-        if (mouse->button() == Qt::LeftButton && _endPress()) {
-            button->setDown(false);
-            return true;  // a drag, not a click
-        }
+        // The button still sees its release (the toolkit's pointer bookkeeping needs it), but
+        // a button that is no longer down does not click.
+        if (mouse->button() == Qt::LeftButton && _endPress()) button->setDown(false);
         return false;
     default: return false;
     }
