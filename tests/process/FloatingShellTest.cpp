@@ -2,6 +2,7 @@
 // manager, driven with the pointer through xdotool.
 #include "core/services/FileSystemService.h"
 #include "core/storage/StorageService.h"
+#include "core/window/AppWindowSingleInstance.h"
 #include "features/capture/data/CaptureRepository.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "support/ChildProcess.h"
@@ -9,6 +10,7 @@
 #include "support/X11Desktop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -165,6 +167,59 @@ TEST_F(FloatingShellTest, AScreenCaptureLandsInTheProjectWithoutThePanel) {
     EXPECT_EQ(QImage::fromData(QByteArray(png.data(), static_cast<qsizetype>(png.size()))).size(), QSize(1920, 1080));
     // The panel is back after the capture.
     EXPECT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 3000));
+}
+
+TEST_F(FloatingShellTest, TheCardShowsTheCaptureForThreeSecondsAndOpensTheEditor) {
+    const QString project = storeProject();
+    launch();
+    clickOnPanel(330);  // screen mode
+    test::pump(200);
+    const auto card = [] {
+        return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Captura$"}).section('\n', 0, 0);
+    };
+    const auto captureOnce = [&](int count) {
+        clickOnPanel(273);
+        EXPECT_TRUE(test::waitUntil([&] { return capturesIn(project).size() == count; }, 8000));
+        xdotool({"mousemove", "960", "700"});
+    };
+    captureOnce(1);
+    ASSERT_TRUE(test::waitUntil([&] { return !card().isEmpty(); }, 3000));
+    QElapsedTimer shown;
+    shown.start();
+    EXPECT_TRUE(test::waitUntil([&] { return card().isEmpty(); }, 6000));
+    EXPECT_GE(shown.elapsed(), 2500);  // it closes itself after 3 seconds
+
+    // "Abrir Editor" starts the viewer on the capture; a second press hands the next one to it.
+    const QString log = folders.root() + "/events.log";
+    const auto events = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const auto pressOpen = [&] {
+        ASSERT_TRUE(test::waitUntil([&] { return !card().isEmpty(); }, 3000));
+        const QString out = xdotool({"getwindowgeometry", card()});
+        const auto at = QRegularExpression(R"(Position: (-?\d+),(-?\d+))").match(out);
+        ASSERT_TRUE(at.hasMatch());
+        xdotool({"mousemove", QString::number(at.captured(1).toInt() + 80), QString::number(at.captured(2).toInt() + 116)});
+        test::pump(100);
+        xdotool({"click", "1"});
+    };
+    captureOnce(2);
+    pressOpen();
+    ASSERT_TRUE(test::waitUntil([&] { return events().contains("started viewer"); }, 10000)) << events().toStdString();
+    const auto viewer = QRegularExpression(R"((\d+) started viewer)").match(events());
+    QFile commandLine("/proc/" + viewer.captured(1) + "/cmdline");
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray arguments = commandLine.readAll().replace('\0', ' ');
+    EXPECT_TRUE(arguments.contains("--role=viewer")) << arguments.toStdString();
+    EXPECT_TRUE(arguments.contains((project + "/").toUtf8())) << arguments.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return card().isEmpty(); }, 2000));
+    captureOnce(3);
+    const QStringList shots = capturesIn(project);
+    pressOpen();
+    EXPECT_TRUE(test::waitUntil([&] { return events().contains("image-path " + project + "/"); }, 10000))
+        << events().toStdString();
+    test::await(AppWindowSingleInstance::broadcastShutdown());  // the viewer the panel started, and the panel
 }
 
 // A desktop of known pixels: each pixel's colour says where it is.

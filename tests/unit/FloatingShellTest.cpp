@@ -75,3 +75,37 @@ TEST(DockImpact, LightsTheDockedSideAndFadesOut) {
 
 }  // namespace
 }  // namespace zentrova
+
+#include "features/capture/presentation/CaptureThumbnailOverlay.h"
+#include "features/floating_button/presentation/VirtualDesktopOverlayMetrics.h"
+
+namespace zentrova {
+namespace {
+
+TEST(RegionOverlay, SelectionsBecomePhysicalDesktopPixels) {
+    // A second display to the left of the primary one: the desktop starts at x = -1280.
+    const auto left = buildVirtualDesktopOverlayMetrics(QRectF(-1280, 0, 3200, 1080), 1);
+    EXPECT_EQ(left.logicalOrigin(), QPointF(-1280, 0));
+    EXPECT_EQ(left.selectionToPhysicalRect(QRectF(100, 50, 200, 100)), QRectF(-1180, 50, 200, 100));
+    // Scale 1.5 everywhere: a 200 x 100 drag is 300 x 150 pixels.
+    const auto scaled = buildVirtualDesktopOverlayMetrics(QRectF(0, 0, 2880, 1620), 1.5);
+    EXPECT_EQ(scaled.logicalSize(), QSizeF(1920, 1080));
+    EXPECT_EQ(scaled.selectionToPhysicalRect(QRectF(10, 20, 200, 100)), QRectF(15, 30, 300, 150));
+    // Drawn from bottom right to top left: the same rectangle.
+    EXPECT_EQ(scaled.selectionToPhysicalRect(QRectF(QPointF(210, 120), QPointF(10, 20))), QRectF(15, 30, 300, 150));
+    EXPECT_EQ(buildVirtualDesktopOverlayMetrics(QRectF(0, 0, 100, 100), 0).devicePixelRatio, 1);
+}
+
+TEST(CaptureThumbnail, TheCardSitsBesideThePanelOnItsDisplay) {
+    const QRect display(0, 0, 1920, 1040);
+    // A panel docked in the middle of a display: 20 from its right, 100 above its bottom.
+    EXPECT_EQ(CaptureThumbnailOverlay::_cardGeometry(QRect(600, 500, 596, 96), display),
+              QRect(1196 - 20 - 160, 596 - 100 - 132, 160, 132));
+    // Docked at the top the card would sit above the display: it is held inside.
+    EXPECT_EQ(CaptureThumbnailOverlay::_cardGeometry(QRect(661, -78, 596, 96), display).top(), 0);
+    // A panel docked left, mostly off the display: the card stays on it.
+    EXPECT_EQ(CaptureThumbnailOverlay::_cardGeometry(QRect(-78, 200, 96, 596), display).left(), 0);
+}
+
+}  // namespace
+}  // namespace zentrova

@@ -3,6 +3,7 @@
 #include "core/navigation/DockImpactLayer.h"
 #include "core/navigation/FloatingShellGeometry.h"
 #include "features/capture/presentation/CaptureBloc.h"
+#include "features/capture/presentation/CaptureThumbnailOverlay.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBody.h"
 
@@ -63,6 +64,7 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
         _lastCapturing = capturing;
     });
     _capture.setWindow(this);
+    _thumbnail = new CaptureThumbnailOverlay(_capture, _window());
 
     // The window reports focus changes and restores, after which it is raised again.
     if (QWidget* top = _window()) top->installEventFilter(this);
@@ -80,6 +82,7 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
 
 ShellPage::~ShellPage() {
     ++_topmostRefreshGeneration;
+    delete _thumbnail;
     _capture.setWindow(nullptr);
 }
 

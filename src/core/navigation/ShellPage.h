@@ -13,6 +13,7 @@
 namespace zentrova {
 
 class CaptureBloc;
+class CaptureThumbnailOverlay;
 class DockImpactLayer;
 class FloatingButtonBloc;
 class FloatingButtonBody;
@@ -66,6 +67,7 @@ private:
     CaptureBloc& _capture;
     FloatingButtonBody* _body = nullptr;
     DockImpactLayer* _impactLayer = nullptr;
+    CaptureThumbnailOverlay* _thumbnail = nullptr;  // a window of its own
     FloatingButtonState _lastState;
     bool _lastCapturing = false;
 
