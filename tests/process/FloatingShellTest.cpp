@@ -222,6 +222,48 @@ TEST_F(FloatingShellTest, TheCardShowsTheCaptureForThreeSecondsAndOpensTheEditor
     test::await(AppWindowSingleInstance::broadcastShutdown());  // the viewer the panel started, and the panel
 }
 
+TEST_F(FloatingShellTest, WithoutAProjectTheCaptureButtonAsksForAFolderAndCancellingCapturesNothing) {
+    launch();
+    const QRect docked = geometry();
+    clickOnPanel(273);
+    QString picker;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            picker = xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
+            return !picker.isEmpty();
+        },
+        5000));
+    xdotool({"key", "--window", picker, "Escape"});
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).isEmpty(); },
+        3000));
+    xdotool({"mousemove", "960", "700"});
+    EXPECT_TRUE(becomes(docked));
+    test::pump(300);
+    EXPECT_TRUE(QDir(folders.root()).entryList({"*.png"}, QDir::Files).isEmpty());
+    EXPECT_EQ(geometry().size(), QSize(596, 96));  // no overlay either
+}
+
+TEST_F(FloatingShellTest, AProjectAddedByAnotherProcessFillsTheFirstSlot) {
+    launch();
+    const QRect docked = geometry();
+    const auto slotColour = [&] {
+        // The first slot's badge below its label, grabbed from the screen while the panel is out.
+        QProcess shot;
+        shot.start(QStringLiteral(ZENTROVA_SHOT),
+                   {folders.root() + "/grabs", "--region=" + QString::number(docked.x() + 116) + ",62,1,1"});
+        shot.waitForFinished(10000);
+        return QImage(QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed()).pixel(0, 0) & 0xFFFFFF;
+    };
+    xdotool({"mousemove", QString::number(docked.x() + 20), "5"});
+    ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
+    const QRgb empty = slotColour();
+    storeProject();  // another process of the system adds a project
+    // The panel follows the store: the project fills the first slot and, being the only one,
+    // is active (a filled green badge).
+    EXPECT_TRUE(test::waitUntil([&] { return slotColour() == 0x2C8C63; }, 5000)) << std::hex << empty;
+}
+
 // A desktop of known pixels: each pixel's colour says where it is.
 std::uint32_t patternAt(int x, int y) { return 0xFF000000u | (static_cast<std::uint32_t>(x) << 12) | y; }
 
