@@ -3,6 +3,7 @@
 #include "platform/Clipboard.h"
 #include "platform/FileSystem.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/WindowVisibility.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -256,6 +257,27 @@ TEST(Win32Clipboard, AClipboardHeldByAnotherProgramFailsAfterFiveTries) {
     } catch (const PlatformError& e) {
         EXPECT_STREQ(e.what(), "No se pudo abrir el portapapeles de Windows");
     }
+}
+
+}  // namespace
+}  // namespace zentrova::platform
+
+namespace zentrova::platform {
+namespace {
+
+TEST(Win32WindowVisibility, ShownOnlyBetweenShowingAndHidingOrDestroying) {
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"probe", WS_POPUP, 10, 10, 40, 40, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const auto id = reinterpret_cast<std::uintptr_t>(window);
+    EXPECT_FALSE(windowShownOnScreen(id));
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    EXPECT_TRUE(windowShownOnScreen(id));
+    ShowWindow(window, SW_HIDE);
+    EXPECT_FALSE(windowShownOnScreen(id));
+    DestroyWindow(window);
+    EXPECT_FALSE(windowShownOnScreen(id));
+    EXPECT_FALSE(windowShownOnScreen(0));
 }
 
 }  // namespace

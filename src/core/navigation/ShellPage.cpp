@@ -6,6 +6,7 @@
 #include "features/capture/presentation/CaptureThumbnailOverlay.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBody.h"
+#include "platform/WindowVisibility.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -91,6 +92,12 @@ void ShellPage::hide() { _window()->hide(); }
 void ShellPage::show() {
     _window()->show();
     _scheduleTopmostRefresh();
+}
+
+bool ShellPage::shownOnScreen() {
+    QWidget* window = _window();
+    if (!window->testAttribute(Qt::WA_WState_Created)) return false;
+    return platform::windowShownOnScreen(static_cast<std::uintptr_t>(window->winId()));
 }
 
 void ShellPage::resizeEvent(QResizeEvent*) {

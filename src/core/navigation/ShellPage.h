@@ -38,6 +38,7 @@ public:
     bool isVisible() override;
     void hide() override;
     void show() override;
+    bool shownOnScreen() override;
 
 protected:
     void enterEvent(QEnterEvent* event) override;

@@ -10,6 +10,9 @@ public:
     virtual bool isVisible() = 0;
     virtual void hide() = 0;
     virtual void show() = 0;
+    // Whether the window system still shows the window after hide(); the toolkit's
+    // isVisible() turns false as soon as the request goes out.
+    virtual bool shownOnScreen() { return isVisible(); }
 };
 
 }  // namespace zentrova

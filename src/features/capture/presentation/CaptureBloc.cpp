@@ -39,6 +39,14 @@ void CaptureBloc::_hideWindow() {
     }
 }
 
+bool CaptureBloc::_windowShownOnScreen() {
+    try {
+        return _window && _window->shownOnScreen();
+    } catch (...) {
+        return false;
+    }
+}
+
 void CaptureBloc::_showWindow() {
     try {
         if (_window) _window->show();
@@ -60,6 +68,12 @@ QCoro::Task<> CaptureBloc::_onCaptureRequested(CaptureRequested event) {
         co_await async::delay(kCallerHiddenWaitMs);
     }
     if (!self) co_return;
+    // The grab waits until the window system has really taken the window away (up to a
+    // second more), so the panel never shows in its own capture.
+    for (int waited = 0; _window && _windowShownOnScreen() && waited < kMaxExtraHideWaitMs; waited += 10) {
+        co_await async::delay(10);
+        if (!self) co_return;
+    }
 
     auto restore = [&] {
         if (event.restoreWindow && (wasVisible || event.windowHiddenByCaller)) _showWindow();

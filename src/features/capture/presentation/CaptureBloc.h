@@ -18,6 +18,7 @@ class CaptureBloc : public Bloc<CaptureState> {
 public:
     static constexpr int kHideWaitMs = 140;
     static constexpr int kCallerHiddenWaitMs = 80;
+    static constexpr int kMaxExtraHideWaitMs = 1000;
 
     CaptureBloc(ICaptureRepository& repository, CaptureService& service, ClipboardService& clipboard,
                 QObject* parent = nullptr);
@@ -30,6 +31,7 @@ public:
 private:
     QCoro::Task<> _onCaptureRequested(CaptureRequested event);
     bool _windowVisible();
+    bool _windowShownOnScreen();
     void _hideWindow();
     void _showWindow();
 
