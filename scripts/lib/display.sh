@@ -30,6 +30,10 @@ start_display() {
     wmctrl -m >/dev/null 2>&1 && break
     sleep 0.05
   done
+  # A compositing manager, as on users' desktops: translucent windows, and windows that
+  # stay on the screen a moment after they are hidden.
+  xcompmgr -n >"$work/xcompmgr.log" 2>&1 &
+  DISPLAY_PIDS+=($!)
 }
 
 stop_display() {

@@ -1,6 +1,7 @@
 #include "support/X11Desktop.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -62,7 +63,13 @@ void X11Desktop::setBackground(int x, int y, int width, int height, const std::v
     XFreeGC(d, gc);
     XSetWindowBackgroundPixmap(d, root, wallpaper);
     XClearWindow(d, root);
-    XFreePixmap(d, wallpaper);
+    // Compositors paint the wallpaper named by these properties rather than the root window's
+    // background; the pixmap lives as long as this connection.
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+        const Atom property = XInternAtom(d, name, False);
+        XChangeProperty(d, root, property, XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&wallpaper), 1);
+    }
     XDestroyImage(image);
     XSync(d, False);
 }
