@@ -101,14 +101,18 @@ protected:
 };
 
 TEST_F(FloatingShellTest, DockedAtTheTopItSlidesOutUnderThePointerAndBackAfterIt) {
+    storeProject();
     launch();
     // Only an 18-unit strip of the 596 x 96 panel shows at the top.
     const QRect docked = geometry();
     EXPECT_EQ(docked.size(), QSize(596, 96));
     xdotool({"mousemove", QString::number(docked.center().x()), "5"});
     EXPECT_TRUE(becomes(docked.translated(0, 96 - 18)));
+    QElapsedTimer left;
+    left.start();
     xdotool({"mousemove", "960", "700"});
     EXPECT_TRUE(becomes(docked));
+    EXPECT_GE(left.elapsed(), 110);  // it waits 120 ms before sliding back
 }
 
 TEST_F(FloatingShellTest, DraggedNearTheLeftEdgeItDocksThereUpright) {

@@ -54,6 +54,11 @@ TEST(FloatingShellGeometry, TheNearestUsableAreaTakesTheWindow) {
     EXPECT_EQ(Geometry::_resolveDisplayBoundsForPosition({1920, 1100}, {left, level}, fallback),
               QRectF(0, 0, 1920, 1040));
     EXPECT_EQ(Geometry::_resolveDisplayBoundsForPosition({5, 5}, {}, fallback), fallback);
+    // An area drawn on the overlay belongs to the display that holds its centre.
+    EXPECT_EQ(Geometry::_resolveAnchorRectForSelection(displays, {0, 0}, QRectF(1800, 100, 400, 200)),
+              QRectF(1920, 0, 1280, 1024));
+    EXPECT_EQ(Geometry::_resolveAnchorRectForSelection({}, {-1280, 0}, QRectF(10, 20, 30, 40)),
+              QRectF(-1270, 20, 30, 40));
     EXPECT_EQ(Geometry::_distanceToRect({-3, 14}, QRectF(0, 10, 5, 5)), 9);
     EXPECT_EQ(Geometry::_distanceToRect({2, 12}, QRectF(0, 10, 5, 5)), 0);
 }

@@ -47,4 +47,10 @@ QRectF FloatingShellGeometry::_resolveDisplayBoundsForPosition(QPointF point,
     return best;
 }
 
+QRectF FloatingShellGeometry::_resolveAnchorRectForSelection(const std::vector<platform::DisplayInfo>& displays,
+                                                             QPointF overlayOrigin, const QRectF& overlayRect) {
+    const QRectF onDesktop = overlayRect.translated(overlayOrigin);
+    return _resolveDisplayBoundsForPosition(onDesktop.center(), displays, onDesktop);
+}
+
 }  // namespace zentrova

@@ -24,6 +24,11 @@ public:
     // primary display when none is reported, `fallback` when not even that.
     static QRectF _resolveDisplayBoundsForPosition(QPointF point, const std::vector<platform::DisplayInfo>& displays,
                                                    const QRectF& fallback);
+    // The usable area of the display that holds an area drawn on the overlay (where the
+    // recording countdown and controls go): the display nearest to the area's centre; the
+    // area itself, moved to desktop coordinates, when no display is reported.
+    static QRectF _resolveAnchorRectForSelection(const std::vector<platform::DisplayInfo>& displays,
+                                                 QPointF overlayOrigin, const QRectF& overlayRect);
 };
 
 }  // namespace zentrova
