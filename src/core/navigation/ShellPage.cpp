@@ -8,6 +8,7 @@
 #include "features/floating_button/presentation/FloatingButtonBody.h"
 #include "platform/WindowVisibility.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -176,7 +177,8 @@ void ShellPage::_finalizeWindowDrag() {
 }
 
 void ShellPage::_setHoverExpanded(bool value) {
-    if (_isDragging || _windowHandedOver()) return;
+    // While a dialog of the panel is open (the folder picker) the panel holds still under it.
+    if (_isDragging || _windowHandedOver() || QApplication::activeModalWidget()) return;
     if (value) {
         _hoverCollapseTimer.stop();
         if (_impactEdge) _clearImpactVisual();
@@ -210,7 +212,7 @@ void ShellPage::_scheduleTopmostRefresh() {
 }
 
 void ShellPage::_ensureFloatingWindowPriority() {
-    if (_windowHandedOver()) return;
+    if (_windowHandedOver() || QApplication::activeModalWidget()) return;
     QWidget* window = _window();
     if (!window->isVisible()) return;
     // Raising keeps the window above others without taking the focus from them.

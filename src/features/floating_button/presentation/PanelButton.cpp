@@ -47,11 +47,24 @@ void PanelButton::setBadge(const QString& label, bool active, bool empty) {
 
 void PanelButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        Q_EMIT secondaryClicked();
+        _secondaryPressed = true;
         event->accept();
         return;
     }
     QAbstractButton::mousePressEvent(event);
+}
+
+void PanelButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // Acted on at the release, once the pointer is free again: what it opens (a folder
+        // picker) must not start while the press still holds the pointer.
+        const bool clicked = _secondaryPressed && rect().contains(event->position().toPoint());
+        _secondaryPressed = false;
+        event->accept();
+        if (clicked) Q_EMIT secondaryClicked();
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
 }
 
 void PanelButton::paintEvent(QPaintEvent*) {

@@ -27,6 +27,7 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void _drawIcon(QPainter& painter, const QRectF& box) const;
@@ -39,6 +40,7 @@ private:
     bool _isBadge = false;
     bool _badgeActive = false;
     bool _badgeEmpty = false;
+    bool _secondaryPressed = false;
     QString _label;
 };
 
