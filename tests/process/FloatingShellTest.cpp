@@ -131,8 +131,18 @@ TEST_F(FloatingShellTest, DraggedNearTheLeftEdgeItDocksThereUpright) {
     ASSERT_TRUE(test::waitUntil([&] { return geometry().width() == 96 && geometry().x() == 18 - 96; }, 4000))
         << testing::PrintToString(geometry());
     EXPECT_EQ(geometry().height(), 596);
-    xdotool({"mousemove", "5", QString::number(geometry().center().y())});
-    EXPECT_TRUE(test::waitUntil([&] { return geometry().x() == 0; }, 4000)) << testing::PrintToString(geometry());
+    // The pointer over the strip slides it out. (Right after a drop the window system does not
+    // always report that the window moved away from under the pointer, so, as a user would,
+    // the pointer comes over the strip again if the first pass did nothing.)
+    const QString middle = QString::number(geometry().center().y());
+    bool expanded = false;
+    for (int pass = 0; pass < 3 && !expanded; ++pass) {
+        xdotool({"mousemove", "300", middle});
+        test::pump(150);
+        xdotool({"mousemove", "5", middle});
+        expanded = test::waitUntil([&] { return geometry().x() == 0; }, 1500);
+    }
+    EXPECT_TRUE(expanded) << testing::PrintToString(geometry());
 }
 
 TEST_F(FloatingShellTest, AScreenCaptureLandsInTheProjectWithoutThePanel) {
