@@ -1,6 +1,7 @@
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 
 #include "features/capture/presentation/CaptureBloc.h"
+#include "features/projects/domain/ProjectPaths.h"
 #include "features/projects/presentation/ProjectBloc.h"
 
 #include <QPointer>
@@ -126,9 +127,8 @@ QStringList FloatingButtonBloc::_assignProjectToSlot(const QStringList& previous
 }
 
 QString FloatingButtonBloc::_normalizePath(const QString& path) {
-    QString normal = path.trimmed().replace('\\', '/');
-    while (normal.endsWith('/')) normal.chop(1);
-    return normal.toLower();
+    // Letter case never tells two project folders apart here, on any platform.
+    return ProjectPaths::normalizePath(path).toLower();
 }
 
 std::optional<ProjectEntity> FloatingButtonBloc::_resolveProjectByPath(const ProjectList& projects,

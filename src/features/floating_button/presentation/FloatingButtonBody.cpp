@@ -5,6 +5,7 @@
 #include "core/utils/Diagnostics.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/PanelButton.h"
+#include "features/projects/domain/ProjectPaths.h"
 
 #include "platform/Displays.h"
 
@@ -220,11 +221,7 @@ std::array<std::optional<ProjectEntity>, 3> FloatingButtonBody::_resolveQuickPro
     return slots;
 }
 
-QString FloatingButtonBody::_folderNameFromPath(const QString& path) {
-    QString normal = path.trimmed().replace('\\', '/');
-    while (normal.endsWith('/')) normal.chop(1);
-    return normal.mid(normal.lastIndexOf('/') + 1).trimmed();
-}
+QString FloatingButtonBody::_folderNameFromPath(const QString& path) { return ProjectPaths::nameFromPath(path); }
 
 QString FloatingButtonBody::_buildSlotLabel(const std::optional<ProjectEntity>& project) {
     if (!project) return QStringLiteral("---");
