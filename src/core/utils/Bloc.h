@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/Diagnostics.h"
+#include "core/utils/Detached.h"
 
 #include <QObject>
 #include <QString>
@@ -44,18 +44,9 @@ protected:
     // Runs a started handler to its end. Ordinary failures are the handler's to turn into
     // its error state; whatever escapes is a programming error and is reported loudly
     // rather than lost inside a discarded task.
-    static void spawn(QCoro::Task<> handler, const char* name) { guarded(std::move(handler), name); }
+    static void spawn(QCoro::Task<> handler, const char* name) { runDetached(std::move(handler), name); }
 
 private:
-    static QCoro::Task<> guarded(QCoro::Task<> handler, const char* name) {
-        try {
-            co_await std::move(handler);
-        } catch (const std::exception& e) {
-            writeDiagnostic(QStringLiteral("Zentrova: fallo no controlado en %1: %2")
-                                .arg(QString::fromLatin1(name), QString::fromUtf8(e.what())));
-        }
-    }
-
     State _state;
 };
 

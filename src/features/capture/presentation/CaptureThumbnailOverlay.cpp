@@ -1,7 +1,7 @@
 #include "features/capture/presentation/CaptureThumbnailOverlay.h"
 
 #include "core/navigation/AppRouter.h"
-#include "core/utils/Diagnostics.h"
+#include "core/utils/Detached.h"
 #include "features/capture/presentation/CaptureBloc.h"
 
 #include <QGuiApplication>
@@ -112,13 +112,7 @@ void CaptureThumbnailOverlay::_openEditor() {
     _autoClose.stop();
     const QString path = _shown->capture.path;
     _capture.add(CaptureResetRequested{});
-    [](QString image) -> QCoro::Task<> {
-        try {
-            co_await AppRouter::openViewer(image);
-        } catch (const std::exception& e) {
-            writeDiagnostic(QStringLiteral("Zentrova: no se pudo abrir el editor: ") + QString::fromUtf8(e.what()));
-        }
-    }(path);
+    runDetached(AppRouter::openViewer(path), "openViewer");
 }
 
 QRectF CaptureThumbnailOverlay::_closeButtonRect() const { return QRectF(kCardWidth - 26, 6, 20, 20); }

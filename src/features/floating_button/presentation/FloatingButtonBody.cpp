@@ -2,7 +2,7 @@
 
 #include "core/navigation/AppRouter.h"
 #include "core/utils/Await.h"
-#include "core/utils/Diagnostics.h"
+#include "core/utils/Detached.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/PanelButton.h"
 #include "features/projects/domain/ProjectPaths.h"
@@ -26,16 +26,6 @@ constexpr int kButton = 42;
 constexpr int kCaptureButton = 56;
 constexpr int kSpacing = 8;
 
-// Runs an action started by a click to its end; a failure is reported, not lost.
-void detach(QCoro::Task<> task) {
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            writeDiagnostic(QStringLiteral("Zentrova: fallo en el panel: ") + QString::fromUtf8(e.what()));
-        }
-    }(std::move(task));
-}
 }  // namespace
 
 FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* parent)
@@ -44,7 +34,7 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* pa
     setAttribute(Qt::WA_TranslucentBackground);
     using Icon = PanelButton::Icon;
     _viewer = new PanelButton(Icon::viewer, kButton, this);
-    connect(_viewer, &QAbstractButton::clicked, this, [] { detach(AppRouter::openViewer(std::nullopt)); });
+    connect(_viewer, &QAbstractButton::clicked, this, [] { runDetached(AppRouter::openViewer(std::nullopt), "openViewer"); });
     for (int i = 0; i < 3; ++i) {
         _slots[i] = new PanelButton(Icon::none, kButton, this);
         connect(_slots[i], &QAbstractButton::clicked, this, [this, i] {
@@ -53,13 +43,13 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* pa
             }
         });
         connect(_slots[i], &PanelButton::secondaryClicked, this, [this, i] {
-            detach([](FloatingButtonBody* body, int slot) -> QCoro::Task<> {
+            runDetached([](FloatingButtonBody* body, int slot) -> QCoro::Task<> {
                 co_await body->_pickFolderForSlot(slot);
-            }(this, i));
+            }(this, i), "_pickFolderForSlot");
         });
     }
     _capture = new PanelButton(Icon::camera, kCaptureButton, this);
-    connect(_capture, &QAbstractButton::clicked, this, [this] { detach(_handleCaptureTap()); });
+    connect(_capture, &QAbstractButton::clicked, this, [this] { runDetached(_handleCaptureTap(), "_handleCaptureTap"); });
     const std::array<std::pair<Icon, FloatingCaptureMode>, 4> modes{
         {{Icon::screen, FloatingCaptureMode::screen},
          {Icon::region, FloatingCaptureMode::region},
@@ -71,7 +61,7 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* pa
         connect(_modes[i], &QAbstractButton::clicked, this, [this, mode] { _handleModeTap(mode); });
     }
     _power = new PanelButton(Icon::power, kButton, this);
-    connect(_power, &QAbstractButton::clicked, this, [this] { detach(_handleSystemCloseTap()); });
+    connect(_power, &QAbstractButton::clicked, this, [this] { runDetached(_handleSystemCloseTap(), "_handleSystemCloseTap"); });
     for (QWidget* button : findChildren<PanelButton*>()) button->installEventFilter(this);
     _regionSurface = new RegionSelectionSurface(this);
     _regionSurface->hide();
