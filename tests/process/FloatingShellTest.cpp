@@ -78,6 +78,14 @@ protected:
         xdotool({"click", "1"});
     }
 
+    // Keys go to the focused window through the server's test extension. Sent to a window by
+    // name instead, a key whose press closes that window can stay down, and the server then
+    // repeats it into whatever window gets the focus next.
+    static void pressKeys(const QString& target, const QStringList& keys) {
+        xdotool({"windowactivate", "--sync", target});
+        xdotool(QStringList{"key"} + keys);
+    }
+
     QString window() const {
         return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
     }
@@ -246,8 +254,8 @@ TEST_F(FloatingShellTest, WithoutAProjectTheCaptureButtonAsksForAFolderAndCancel
             picker = xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
             return !picker.isEmpty();
         },
-        5000));
-    xdotool({"key", "--window", picker, "Escape"});
+        5000)) << panel->standardError().toStdString();
+    pressKeys(picker, {"Escape"});
     EXPECT_TRUE(test::waitUntil(
         [&] { return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).isEmpty(); },
         3000));
@@ -276,6 +284,48 @@ TEST_F(FloatingShellTest, AProjectAddedByAnotherProcessFillsTheFirstSlot) {
     // The panel follows the store: the project fills the first slot and, being the only one,
     // is active (a filled green badge).
     EXPECT_TRUE(test::waitUntil([&] { return slotColour() == 0x2C8C63; }, 5000)) << std::hex << empty;
+}
+
+TEST_F(FloatingShellTest, ARightClickOnASlotPutsAnotherFolderThereAndMakesItActive) {
+    storeProject();
+    const QString other = folders.root() + "/qa/Pagos";
+    QDir().mkpath(other);
+    launch();
+    const QRect docked = geometry();
+    const auto badge = [&](int slotX) {
+        QProcess shot;
+        shot.start(QStringLiteral(ZENTROVA_SHOT),
+                   {folders.root() + "/grabs", "--region=" + QString::number(docked.x() + slotX) + ",62,1,1"});
+        shot.waitForFinished(10000);
+        return QImage(QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed()).pixel(0, 0) & 0xFFFFFF;
+    };
+    xdotool({"mousemove", QString::number(docked.x() + 166), "5"});
+    ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
+    ASSERT_TRUE(test::waitUntil([&] { return badge(116) == 0x2C8C63; }, 4000));  // Login, active in slot 1
+    xdotool({"mousemove", QString::number(docked.x() + 166), "48"});
+    test::pump(100);
+    xdotool({"click", "3"});  // slot 2
+    QString picker;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            picker = xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
+            return !picker.isEmpty();
+        },
+        5000)) << panel->standardError().toStdString();
+    test::pump(300);
+    pressKeys(picker, {"ctrl+a"});
+    xdotool({"type", "--delay", "5", other});
+    pressKeys(picker, {"Return"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).isEmpty(); },
+        5000));
+    // The panel slides out again under the pointer: Pagos fills slot 2 and is the active one.
+    xdotool({"mousemove", "960", "700"});
+    test::pump(300);
+    xdotool({"mousemove", QString::number(docked.x() + 166), "5"});
+    ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
+    EXPECT_TRUE(test::waitUntil([&] { return badge(166) == 0x2C8C63; }, 5000)) << std::hex << badge(166);
+    EXPECT_NE(badge(116), 0x2C8C63u);
 }
 
 // A desktop of known pixels: each pixel's colour says where it is.

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFileDialog>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -243,8 +244,32 @@ QCoro::Task<bool> FloatingButtonBody::_pickFolderForSlot(int slotIndex) {
 }
 
 std::optional<QString> FloatingButtonBody::_pickDirectoryPathModal() {
-    // The picker belongs to the panel, so it opens above it and the panel waits for it.
-    const QString path = QFileDialog::getExistingDirectory(window(), QStringLiteral("Seleccionar carpeta del proyecto"));
+    // While the picker is open the panel steps back: it no longer stays above everything (the
+    // picker and whatever the user looks at for the folder name come first) and the pointer
+    // passes through it. The flags go to the native window directly, because changing a
+    // widget's window flags hides and re-creates the window.
+    QPointer<QWidget> top = window();
+    const auto setPanelFlags = [&](bool onTop, bool takesInput) {
+        if (!top) return;
+        if (QWindow* handle = top->windowHandle()) {
+            handle->setFlag(Qt::WindowTransparentForInput, !takesInput);
+            handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
+        }
+    };
+    const auto restore = [&] {
+        setPanelFlags(true, true);
+        if (top && top->isVisible()) top->raise();
+    };
+    setPanelFlags(false, false);
+    QString path;
+    try {
+        // The picker belongs to the panel, so it opens above it and the panel waits for it.
+        path = QFileDialog::getExistingDirectory(top, QStringLiteral("Seleccionar carpeta del proyecto"));
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
