@@ -6,6 +6,9 @@
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/projects/presentation/ProjectBloc.h"
 #include "features/settings/presentation/SettingsRemovedPage.h"
+#include "features/viewer/presentation/ViewerBloc.h"
+#include "features/viewer/presentation/page/ViewerDialogs.h"
+#include "features/viewer/presentation/page/ViewerWindowHost.h"
 
 namespace zentrova {
 
@@ -20,7 +23,13 @@ QWidget* ZentrovaRoleApp::buildRoot(const Inputs& inputs, QWidget* parent) {
         floating.add(FloatingButtonSettingsUpdated{true, 0xFF1E88E5, QPointF(0, 100)});
         return new ShellPage(floating, registry.get<CaptureBloc>(), parent);
     }
-    case AppWindowRole::viewer:
+    case AppWindowRole::viewer: {
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        auto& projects = registry.get<ProjectBloc>();
+        projects.add(ProjectsLoaded{});
+        return new ViewerWindowHost(registry.get<ViewerBloc>(), projects, inputs.currentImagePath,
+                                    inputs.imagePathChannel, std::make_unique<SystemViewerDialogs>(), parent);
+    }
     case AppWindowRole::projects:
     case AppWindowRole::history: break;
     }

@@ -36,6 +36,7 @@ ViewerBloc::ViewerBloc(ClipboardService& clipboard, ViewerDocumentPersistenceSer
 }
 
 void ViewerBloc::add(const ViewerEvent& event) {
+    if (_eventObserver) _eventObserver(event);
     std::visit(
         [this](const auto& e) {
             using E = std::decay_t<decltype(e)>;

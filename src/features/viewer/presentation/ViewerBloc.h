@@ -34,6 +34,8 @@ public:
                ISettingsRepository& settings, ShareService& share, QObject* parent = nullptr);
 
     void add(const ViewerEvent& event);
+    // Sees every event before it is handled: the event log and the screen tests use it.
+    void setEventObserver(std::function<void(const ViewerEvent&)> observer) { _eventObserver = std::move(observer); }
 
     // Ends the state machine: no further autosave, and a last draft when the document has
     // changes the final image lacks. Failures of that draft are ignored.
@@ -46,6 +48,8 @@ public:
     static int inferNextStepMarkerNumber(const FrameState& frame);
 
 private:
+    std::function<void(const ViewerEvent&)> _eventObserver;
+
     struct Commit {
         std::optional<int> activeStepMarkerNext{};
         std::optional<AnnotationType> activeTool{};

@@ -1,0 +1,93 @@
+#include "features/viewer/presentation/canvas/ViewerCanvasDropTarget.h"
+
+#include "features/viewer/presentation/ViewerBloc.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+
+namespace zentrova {
+
+namespace {
+
+// The accent outline drawn over the canvas while a drag hovers.
+class DropOutline : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgba(0xFF40C4FF), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+};
+
+QPointF dragAnchor(const QMimeData* data) {
+    const QList<QByteArray> parts = data->data(ViewerCanvasDropTarget::kAnchorMimeType).split(',');
+    if (parts.size() != 2) return {};
+    return {parts[0].toDouble(), parts[1].toDouble()};
+}
+
+}  // namespace
+
+ViewerCanvasDropTarget::ViewerCanvasDropTarget(ViewerBloc& bloc, QWidget* content, QWidget* parent)
+    : QWidget(parent), _bloc(bloc), _content(content) {
+    setObjectName(QStringLiteral("viewerCanvasDropTarget"));
+    setAcceptDrops(true);
+    _content->setParent(this);
+    _content->move(0, 0);  // the target is exactly the canvas box
+    _border = new DropOutline(this);
+    _border->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _border->hide();
+}
+
+bool ViewerCanvasDropTarget::acceptsPayload(const QString& text) { return !text.trimmed().isEmpty(); }
+
+void ViewerCanvasDropTarget::resizeEvent(QResizeEvent*) { _border->setGeometry(_content->geometry()); }
+
+void ViewerCanvasDropTarget::_setHovering(bool hovering) {
+    _hovering = hovering;
+    _border->setGeometry(_content->geometry());
+    _border->setVisible(hovering);
+    if (hovering) _border->raise();
+}
+
+void ViewerCanvasDropTarget::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText() && acceptsPayload(event->mimeData()->text())) {
+        event->acceptProposedAction();
+        _setHovering(true);
+        return;
+    }
+    event->ignore();
+}
+
+void ViewerCanvasDropTarget::dragMoveEvent(QDragMoveEvent* event) {
+    if (_hovering) event->acceptProposedAction();
+}
+
+void ViewerCanvasDropTarget::dragLeaveEvent(QDragLeaveEvent*) { _setHovering(false); }
+
+void ViewerCanvasDropTarget::dropEvent(QDropEvent* event) {
+    _setHovering(false);
+    const QString path = event->mimeData()->text().trimmed();
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Where the preview's top-left corner lies, in canvas units.
+    const QPointF dropPoint = event->position() - dragAnchor(event->mimeData()) - QPointF(_content->pos());
+    _bloc.add(ViewerImageAdded{.imagePath = path,
+                               .dropPoint = dropPoint,
+                               .frameBackgroundColor = 0xFFFFFFFF,
+                               .frameBackgroundOpacity = 1.0,
+                               .frameBorderColor = 0x33000000,
+                               .frameBorderWidth = 1.0,
+                               .framePadding = 0.0});
+}
+
+}  // namespace zentrova

@@ -1,0 +1,73 @@
+#include "features/viewer/presentation/page/ViewerWindowHost.h"
+
+#include "core/utils/Detached.h"
+#include "features/viewer/presentation/ViewerBloc.h"
+#include "features/viewer/presentation/page/ViewerDialogs.h"
+#include "features/viewer/presentation/page/ViewerPage.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zentrova {
+
+ViewerWindowHost::ViewerWindowHost(ViewerBloc& viewer, ProjectBloc& projects, std::optional<QString> imagePath,
+                                   EventChannel<QString>* imagePathChannel, std::unique_ptr<ViewerDialogs> dialogs,
+                                   QWidget* parent)
+    : QWidget(parent), _viewer(viewer), _imagePathChannel(imagePathChannel), _dialogs(std::move(dialogs)) {
+    setObjectName(QStringLiteral("viewerWindowHost"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _page = new ViewerPage(_viewer, projects, *_dialogs, this);
+    layout->addWidget(_page);
+
+    _currentImagePath = normalizePath(imagePath);
+    if (_currentImagePath) _open(*_currentImagePath);
+    if (_imagePathChannel) {
+        QPointer<ViewerWindowHost> self(this);
+        _imagePathChannel->listen([self](const QString& received) {
+            const auto path = normalizePath(received);
+            if (!self || !path || !self->isVisible()) return;
+            self->_currentImagePath = path;
+            self->_open(*path);
+        });
+    }
+    if (parent) parent->window()->installEventFilter(this);
+}
+
+ViewerWindowHost::~ViewerWindowHost() {
+    if (_imagePathChannel) _imagePathChannel->cancel();
+}
+
+std::optional<QString> ViewerWindowHost::normalizePath(const std::optional<QString>& path) {
+    if (!path) return std::nullopt;
+    const QString trimmed = path->trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+void ViewerWindowHost::_open(const QString& path) {
+    ViewerStarted started;
+    started.imagePath = path;
+    _viewer.add(started);
+}
+
+bool ViewerWindowHost::eventFilter(QObject* watched, QEvent* event) {
+    // Closing with edits the final image lacks: the window waits for their draft first, so
+    // the next opening offers them back.
+    if (event->type() == QEvent::Close && watched == window() && !_closing && _viewer.hasUnsavedChanges()) {
+        event->ignore();
+        _closing = true;
+        QPointer<QWidget> top = window();
+        runDetached(
+            [](ViewerBloc& viewer, QPointer<QWidget> window) -> QCoro::Task<> {
+                co_await viewer.close();
+                if (window) window->close();
+            }(_viewer, top),
+            "ViewerWindowHost::close");
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace zentrova

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/utils/EventChannel.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace zentrova {
+
+class ProjectBloc;
+class ViewerBloc;
+class ViewerDialogs;
+class ViewerPage;
+
+// The viewer window's content: opens the launch image, then every image handed over by a
+// later launch, and keeps unsaved edits when the window closes.
+class ViewerWindowHost : public QWidget {
+    Q_OBJECT
+public:
+    ViewerWindowHost(ViewerBloc& viewer, ProjectBloc& projects, std::optional<QString> imagePath,
+                     EventChannel<QString>* imagePathChannel, std::unique_ptr<ViewerDialogs> dialogs,
+                     QWidget* parent = nullptr);
+    ~ViewerWindowHost() override;
+
+    const std::optional<QString>& currentImagePath() const { return _currentImagePath; }
+    ViewerPage* page() const { return _page; }
+
+    static std::optional<QString> normalizePath(const std::optional<QString>& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _open(const QString& path);
+
+    ViewerBloc& _viewer;
+    std::optional<QString> _currentImagePath;
+    EventChannel<QString>* _imagePathChannel;
+    std::unique_ptr<ViewerDialogs> _dialogs;
+    ViewerPage* _page;
+    bool _closing = false;
+};
+
+}  // namespace zentrova

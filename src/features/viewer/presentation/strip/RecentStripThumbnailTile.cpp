@@ -1,0 +1,156 @@
+#include "features/viewer/presentation/strip/RecentStripThumbnailTile.h"
+
+#include "features/viewer/presentation/canvas/ViewerCanvasDropTarget.h"
+#include "features/viewer/presentation/toolbar/ViewerIcons.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QtConcurrent>
+
+namespace zentrova {
+
+namespace {
+
+QImage decodeAtWidth(const QString& path, int width) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > width) reader.setScaledSize(size.scaled(width, 100000, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+QRectF coverSource(QSize image, QSizeF box) {
+    const double scale = std::max(box.width() / image.width(), box.height() / image.height());
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    return {QPointF((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2), shown};
+}
+
+}  // namespace
+
+RecentStripThumbnailTile::RecentStripThumbnailTile(QString path, bool active, std::function<void()> open,
+                                                   std::function<void()> insert, QWidget* parent)
+    : QWidget(parent), _path(std::move(path)), _active(active), _open(std::move(open)), _insert(std::move(insert)) {
+    setObjectName(QStringLiteral("recentStripThumbnail"));
+    setFixedWidth(136 + 8);
+    setCursor(Qt::OpenHandCursor);
+    setToolTip(_path);
+    _insertButton = new QToolButton(this);
+    _insertButton->setObjectName(QStringLiteral("thumbnailInsert"));
+    _insertButton->setToolTip(QStringLiteral("Insertar en la imagen"));
+    _insertButton->setFocusPolicy(Qt::NoFocus);
+    _insertButton->setIcon(ViewerIcons::icon(ViewerIcon::plus, Qt::white, 14));
+    _insertButton->setFixedSize(22, 22);
+    _insertButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,150); border-radius: 11px; }"
+                                                "QToolButton:hover { background: rgba(64,196,255,200); }"));
+    _insertButton->move(4 + 136 - 4 - 22, 8 + 4);
+    connect(_insertButton, &QToolButton::clicked, this, [this] { _insert(); });
+    // Decoding happens off the interface thread so a folder of large captures scrolls in at once.
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+        _thumbnail = watcher->result();
+        watcher->deleteLater();
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run([p = _path] { return decodeAtWidth(p, kDecodeWidth); }));
+}
+
+void RecentStripThumbnailTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (_dragging) painter.setOpacity(0.35);
+    const QRectF body = QRectF(rect()).adjusted(4, 8, -4, -8);
+    QPainterPath clip;
+    clip.addRoundedRect(body, 6, 6);
+    painter.fillPath(clip, QColor(255, 255, 255, 10));
+    if (!_thumbnail.isNull()) {
+        painter.save();
+        painter.setClipPath(clip);
+        painter.drawImage(body, _thumbnail, coverSource(_thumbnail.size(), body.size()));
+        painter.restore();
+    }
+    painter.setPen(QPen(_active ? QColor::fromRgba(0xFF40C4FF) : QColor(Qt::transparent), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(body.adjusted(1, 1, -1, -1), 6, 6);
+}
+
+void RecentStripThumbnailTile::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) _pressPoint = event->position().toPoint();
+}
+
+void RecentStripThumbnailTile::mouseMoveEvent(QMouseEvent* event) {
+    if (!_pressPoint) return;
+    if ((event->position().toPoint() - *_pressPoint).manhattanLength() < QApplication::startDragDistance()) return;
+    const QPoint grab = *_pressPoint;
+    _pressPoint.reset();
+    _startDrag(grab);
+}
+
+void RecentStripThumbnailTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !_pressPoint) return;
+    _pressPoint.reset();
+    if (_pendingOpen) {  // the release of a double click
+        _pendingOpen = false;
+        return;
+    }
+    if (rect().contains(event->position().toPoint())) _open();
+}
+
+void RecentStripThumbnailTile::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    _pressPoint = event->position().toPoint();
+    _pendingOpen = true;
+    _insert();
+}
+
+void RecentStripThumbnailTile::_startDrag(QPoint grabPoint) {
+    // The preview is the image in a 140 x 92 rounded box, held where the tile was grabbed:
+    // the canvas takes the preview's top-left corner as the drop point.
+    const QImage source = decodeAtWidth(_path, kPreviewDecodeWidth);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap preview(kPreviewSize * ratio);
+    preview.setDevicePixelRatio(ratio);
+    preview.fill(Qt::transparent);
+    {
+        QPainter painter(&preview);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(kPreviewSize)), 8, 8);
+        painter.setClipPath(clip);
+        painter.fillRect(QRect(QPoint(0, 0), kPreviewSize), QColor(30, 30, 30));
+        if (!source.isNull()) {
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(kPreviewSize)), source,
+                              coverSource(source.size(), QSizeF(kPreviewSize)));
+        }
+    }
+    const QRectF body = QRectF(rect()).adjusted(4, 8, -4, -8);
+    const QPoint hotSpot(
+        qBound(0, qRound((grabPoint.x() - body.left()) * kPreviewSize.width() / body.width()), kPreviewSize.width()),
+        qBound(0, qRound((grabPoint.y() - body.top()) * kPreviewSize.height() / body.height()),
+               kPreviewSize.height()));
+    auto* data = new QMimeData();
+    data->setText(_path);
+    data->setData(ViewerCanvasDropTarget::kAnchorMimeType,
+                  QByteArray::number(hotSpot.x()) + ',' + QByteArray::number(hotSpot.y()));
+    QPointer<RecentStripThumbnailTile> self(this);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(preview);
+    drag->setHotSpot(hotSpot);
+    _dragging = true;
+    update();
+    drag->exec(Qt::CopyAction);
+    if (!self) return;
+    _dragging = false;
+    update();
+}
+
+}  // namespace zentrova

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/storage/StorageService.h"
+#include "features/projects/data/ProjectFolderWatchService.h"
+#include "features/projects/data/ProjectRepository.h"
+#include "features/projects/presentation/ProjectBloc.h"
+#include "features/viewer/presentation/page/ViewerDialogs.h"
+#include "ViewerTestFixture.h"
+
+#include <deque>
+
+namespace zentrova::test {
+
+// Answers the editor's questions as the test queues them; an empty queue cancels.
+class ScriptedDialogs : public ViewerDialogs {
+public:
+    struct Asked {
+        QString kind;
+        QString initialValue;
+        QString title;
+    };
+    QCoro::Task<std::optional<QString>> promptText(QWidget*, QString initialValue, QString title) override {
+        asked.push_back({QStringLiteral("text"), initialValue, title});
+        co_return next();
+    }
+    QCoro::Task<std::optional<QString>> pickImageFile(QWidget*) override {
+        asked.push_back({QStringLiteral("image"), {}, {}});
+        co_return next();
+    }
+    QCoro::Task<std::optional<QString>> pickFolder(QWidget*) override {
+        asked.push_back({QStringLiteral("folder"), {}, {}});
+        co_return next();
+    }
+
+    std::deque<std::optional<QString>> answers;
+    std::vector<Asked> asked;
+
+private:
+    std::optional<QString> next() {
+        if (answers.empty()) return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// The editor's screens over a real editor state machine, real project store and files;
+// every event the screens send is recorded.
+class ViewerScreenFixture : public ViewerFixture {
+protected:
+    ViewerScreenFixture() {
+        bloc.setEventObserver([this](const ViewerEvent& event) { events.push_back(event); });
+    }
+
+    template <typename E>
+    std::vector<E> sent() const {
+        std::vector<E> found;
+        for (const auto& event : events) {
+            if (const auto* e = std::get_if<E>(&event)) found.push_back(*e);
+        }
+        return found;
+    }
+    template <typename E>
+    int count() const {
+        return static_cast<int>(sent<E>().size());
+    }
+
+    StorageService storage;
+    ProjectRepository repository{storage, files};
+    ProjectFolderWatchService watcher{3000};
+    ProjectBloc projectBloc{repository, storage, watcher};
+    ScriptedDialogs dialogs;
+    std::vector<ViewerEvent> events;
+};
+
+}  // namespace zentrova::test
