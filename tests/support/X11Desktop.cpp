@@ -80,6 +80,15 @@ void X11Desktop::warpPointer(int x, int y) {
     XSync(d, False);
 }
 
+X11Desktop::Origin X11Desktop::windowOrigin(unsigned long window) {
+    Display* d = dpy(_display);
+    Origin origin;
+    Window child = 0;
+    origin.ok = XTranslateCoordinates(d, static_cast<Window>(window), DefaultRootWindow(d), 0, 0, &origin.x,
+                                      &origin.y, &child) != 0;
+    return origin;
+}
+
 void X11Desktop::hideCursor() {
     Display* d = dpy(_display);
     XFixesHideCursor(d, DefaultRootWindow(d));

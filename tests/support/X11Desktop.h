@@ -21,6 +21,12 @@ public:
     // wherever a window that covered them goes away (what a desktop's wallpaper does).
     void setBackground(int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels);
     void warpPointer(int x, int y);
+    // Where a window's inside (below any frame the window manager adds) lies on the screen.
+    struct Origin {
+        int x = 0, y = 0;
+        bool ok = false;
+    };
+    Origin windowOrigin(unsigned long window);
     // Makes the root window's cursor invisible, so a grab shows the painted pixels only.
     void hideCursor();
 

@@ -1,4 +1,5 @@
 // Canvas gestures as the user makes them, on the real canvas over a real editor.
+#include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/presentation/canvas/ViewerCanvas.h"
 #include "features/viewer/presentation/canvas/ViewerCanvasDropTarget.h"
 #include "features/viewer/presentation/canvas/ViewerCanvasInteractionService.h"
@@ -130,6 +131,24 @@ TEST_F(ViewerCanvasTest, ImageHandlesResizeAndTheSelectedImageMovesEvenUnderAnot
     EXPECT_EQ(sent<ViewerElementMoved>().back().elementId, "B");
     EXPECT_EQ(count<ViewerInteractionStarted>(), 1);
     EXPECT_EQ(count<ViewerInteractionFinished>(), 1);
+}
+
+TEST_F(ViewerCanvasTest, AMarkFollowsItsHandleAndDoesNotGrowWhenTouched) {
+    place(AnnotationType::rectangle, {100, 100}, QPointF(300, 200));
+    bloc.add(ViewerToolChanged{AnnotationType::selection});
+    const QString id = last().id;
+    const QRectF before = ViewerCompositionHelper::elementBounds(last(), elements(), 1.0);
+    // Pressing the right edge and letting go where it was changes nothing.
+    canvas->_onPanStart(QPointF(before.right() + 2, before.center().y()));
+    canvas->_onPanUpdate(QPointF(before.right() + 2, before.center().y()));
+    canvas->_onPanEnd();
+    EXPECT_EQ(ViewerCompositionHelper::elementBounds(annotation(id), elements(), 1.0), before);
+    drag({before.right() + 2, before.center().y()}, {before.right() + 32, before.center().y()});
+    const QRectF after = ViewerCompositionHelper::elementBounds(annotation(id), elements(), 1.0);
+    // Within the stroke's margin, which scales with the mark.
+    EXPECT_NEAR(after.width(), before.width() + 30, 1);
+    EXPECT_NEAR(after.left(), before.left(), 1);
+    EXPECT_NEAR(after.height(), before.height(), 1);
 }
 
 TEST_F(ViewerCanvasTest, EraserTextPromptsAndMarkerEditing) {

@@ -5,6 +5,7 @@
 #include "features/viewer/presentation/page/ViewerSectionBoundary.h"
 #include "features/viewer/presentation/page/ViewerViewportTransformService.h"
 #include "features/viewer/presentation/page/ViewerZoomControls.h"
+#include "features/viewer/presentation/strip/RecentStripSaveIndicator.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbar.h"
 #include "ViewerScreenFixture.h"
 
@@ -197,6 +198,25 @@ TEST_F(ViewerPageTest, EmptyStateOverAnEmptyCanvasOnly) {
     open(writeImage("shot.png", {400, 300}));
     EXPECT_FALSE(page->showsEmptyState());
     EXPECT_FALSE(page->showsBusyIndicator());
+}
+
+TEST_F(ViewerPageTest, TheSaveIndicatorSaysWhatTheFileHolds) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    open(shot);
+    EXPECT_EQ(page->saveIndicator()->label(), "Edicion local");
+    place(AnnotationType::stepMarker, {600, 400});
+    bloc.add(ViewerExportRequested{});
+    ASSERT_TRUE(test::waitUntil([&] { return page->saveIndicator()->label() == "Imagen final guardada"; }));
+
+    // An edit left unsaved comes back as a recovered session.
+    place(AnnotationType::stepMarker, {650, 420});
+    test::await(bloc.close());
+    ViewerBloc reopened{clipboard, persistence, files, settings, share};
+    ViewerPage second(reopened, projectBloc, dialogs);
+    second.show();
+    reopened.add(ViewerStarted{shot});
+    ASSERT_TRUE(test::waitUntil([&] { return !reopened.state().isLoading && reopened.state().recoveredSession; }));
+    EXPECT_EQ(second.saveIndicator()->label(), "Borrador recuperado");
 }
 
 TEST(ViewerSectionBoundaryTest, AFailingSectionShowsItsFallbackAndCanBeRetried) {

@@ -183,7 +183,10 @@ void ViewerCanvas::_startResize(const CanvasElement& element, ViewerImageResizeH
     if (const auto* image = std::get_if<ImageFrameComponent>(&element)) {
         _dragStartRect = ViewerCompositionHelper::imageFrameRect(*image, &elements, _zoom);
     } else {
-        _dragStartRect = Service::selectionBounds(element, elements, _zoom);
+        // The mark's own bounds, not the selection outline 4 units outside them: the editor
+        // fits the mark to the rectangle it is sent, so starting from the outline would
+        // grow the mark by 8 units at every touch of a handle.
+        _dragStartRect = ViewerCompositionHelper::elementBounds(element, elements, _zoom);
     }
     _bloc.add(ViewerInteractionStarted{});
 }

@@ -1,0 +1,302 @@
+// The editor as a user meets it: the real executable under Xvfb with a window manager,
+// driven with the pointer and the keyboard through xdotool; what it saves is read back from
+// the files.
+#include "core/services/FileSystemService.h"
+#include "features/viewer/data/ViewerDocumentPersistenceService.h"
+#include "features/viewer/domain/ViewerCompositionHelper.h"
+#include "features/viewer/presentation/page/ViewerDialogs.h"
+#include "features/viewer/presentation/toolbar/ViewerToolbar.h"
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Desktop.h"
+#include "unit/ViewerTestFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace zentrova {
+namespace {
+
+constexpr QRgb kGrey = 0xFFC0C0C0;
+constexpr QRgb kBlue = 0xFF3050C0;
+
+QString xdotool(const QStringList& args) {
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), args);
+    run.waitForFinished(5000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+bool isRed(QRgb p) { return qRed(p) > 170 && qGreen(p) < 110 && qBlue(p) < 110; }
+
+// Whether any pixel within `radius` of `at` is the marks' red.
+bool redNear(const QImage& image, QPoint at, int radius = 6) {
+    for (int y = at.y() - radius; y <= at.y() + radius; ++y) {
+        for (int x = at.x() - radius; x <= at.x() + radius; ++x) {
+            if (image.rect().contains(x, y) && isRed(image.pixel(x, y))) return true;
+        }
+    }
+    return false;
+}
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
+        QDir().mkpath(folder());
+        measureToolbar();
+    }
+    void TearDown() override {
+        if (viewer && viewer->running()) viewer->kill();
+    }
+    QString folder() const { return folders.root() + "/qa/Login"; }
+    QString writeImage(const QString& name, QSize size, QRgb colour) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder() + "/" + name;
+        image.save(path);
+        return path;
+    }
+    QString events() const {
+        QFile log(folders.root() + "/events.log");
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    // Where the toolbar's buttons are: the same toolbar, laid out here with the same fonts.
+    void measureToolbar() {
+        test::ScopedUserFolders scratch;
+        FileSystemService files;
+        test::FixedSettings settings;
+        ClipboardService clipboard;
+        test::RecordingShare share;
+        ViewerDocumentPersistenceService persistence{files};
+        ViewerBloc bloc{clipboard, persistence, files, settings, share};
+        SystemViewerDialogs dialogs;
+        ViewerToolbar toolbar(bloc, dialogs);
+        toolbar.setAttribute(Qt::WA_DontShowOnScreen);
+        toolbar.resize(1920, 66);
+        toolbar.show();
+        test::pump(50);
+        for (auto* child : toolbar.findChildren<QWidget*>()) {
+            if (!child->objectName().isEmpty()) {
+                buttons[child->objectName()] = QRect(child->mapTo(&toolbar, QPoint(0, 0)), child->size()).center();
+            }
+        }
+    }
+
+    void launch(const QString& imagePath) {
+        QProcessEnvironment env = folders.environment();
+        env.insert(QStringLiteral("ZENTROVA_EVENT_LOG"), folders.root() + "/events.log");
+        viewer = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE),
+                                                      QStringList{"--role=viewer", "--image-path=" + imagePath}, env);
+        ASSERT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 10000)) << viewer->standardError().toStdString();
+        test::X11Desktop desktop(qEnvironmentVariable("DISPLAY").toStdString());
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto o = desktop.windowOrigin(window().toULong());
+                origin = QPoint(o.x, o.y);
+                return o.ok && o.y > 0;  // placed by the window manager, below its title bar
+            },
+            5000));
+    }
+    QString window() const {
+        return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Visor$"}).section('\n', 0, 0).trimmed();
+    }
+    QImage screen() {
+        QProcess shot;
+        shot.start(QStringLiteral(ZENTROVA_SHOT), {folders.root() + "/grabs"});
+        shot.waitForFinished(10000);
+        const QString path = QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed();
+        QImage image(path);
+        QFile::remove(path);
+        return image;
+    }
+    // The bounding box of the pixels of one colour on the canvas (below the toolbar, above
+    // the strip, whose thumbnails show the same images): where the editor shows the image.
+    QRect regionOf(const QImage& image, QRgb colour) const {
+        QRect found;
+        const QRect canvas(origin.x(), origin.y() + 66, image.width() - origin.x(), image.height() - origin.y() - 66 - 176);
+        for (int y = canvas.top(); y < canvas.bottom(); y += 2) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = canvas.left(); x < canvas.right(); x += 2) {
+                if ((row[x] | 0xFF000000) == colour) found |= QRect(x, y, 1, 1);
+            }
+        }
+        return found;
+    }
+    QRect waitForImageShown(QRgb colour) {
+        QRect region;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                const QRect now = regionOf(screen(), colour);
+                const bool settled = now.width() > 200 && now == region;
+                region = now;
+                return settled;
+            },
+            10000));
+        return region;
+    }
+
+    static void move(QPoint p) { xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())}); }
+    static void click(QPoint p) {
+        move(p);
+        test::pump(60);
+        xdotool({"click", "1"});
+        test::pump(120);
+    }
+    static void drag(QPoint from, QPoint to) {
+        move(from);
+        test::pump(60);
+        xdotool({"mousedown", "1"});
+        for (int i = 1; i <= 6; ++i) {
+            move(from + (to - from) * i / 6);
+            test::pump(20);
+        }
+        xdotool({"mouseup", "1"});
+        test::pump(150);
+    }
+    QPoint button(const char* name) const { return origin + buttons.value(name); }
+    // Opens a toolbar menu and takes its n-th item with the keyboard.
+    void chooseFromMenu(const char* menu, int item) {
+        click(button(menu));
+        test::pump(250);
+        for (int i = 0; i < item; ++i) xdotool({"key", "Down"});
+        xdotool({"key", "Return"});
+        test::pump(150);
+    }
+    void pressKeys(const QString& target, const QStringList& keys) {
+        xdotool({"windowactivate", "--sync", target});
+        xdotool(QStringList{"key"} + keys);
+        test::pump(150);
+    }
+    FramePtr savedDocument(const QString& imagePath) {
+        FileSystemService files;
+        ViewerDocumentPersistenceService persistence{files};
+        return test::await(persistence.loadFrameResultForImage({}, imagePath)).frame;
+    }
+    static int countOf(const FramePtr& frame, AnnotationType type) {
+        int n = 0;
+        for (const auto& e : frame->elements()) {
+            if (const auto* a = std::get_if<AnnotationElement>(&e)) n += a->type == type;
+        }
+        return n;
+    }
+    static QRectF boundsOf(const FramePtr& frame, AnnotationType type) {
+        for (const auto& e : frame->elements()) {
+            if (const auto* a = std::get_if<AnnotationElement>(&e); a && a->type == type) {
+                return ViewerCompositionHelper::elementBounds(e, frame->elements(), 1.0);
+            }
+        }
+        return {};
+    }
+    void closeViewer() {
+        QProcess::execute(QStringLiteral("wmctrl"), {"-c", "Zentrova - Visor"});
+        ASSERT_TRUE(viewer->waitForExit(10000)) << "the viewer did not end after its window closed";
+    }
+
+    test::ScopedUserFolders folders;
+    std::unique_ptr<test::ChildProcess> viewer;
+    QHash<QString, QPoint> buttons;
+    QPoint origin;
+};
+
+TEST_F(ViewerWindowTest, MarksDrawnUndoneAndSavedStayInTheImageAndStayEditable) {
+    const QString shot = writeImage("shot.png", {1280, 720}, kGrey);
+    launch(shot);
+    const QRect image = waitForImageShown(kGrey);
+    // Places inside the shown image, by fraction of its size.
+    const auto at = [&](double fx, double fy) {
+        return image.topLeft() + QPoint(int(image.width() * fx), int(image.height() * fy));
+    };
+
+    chooseFromMenu("menuFormas", 1);  // Flecha
+    drag(at(0.10, 0.20), at(0.30, 0.40));
+    chooseFromMenu("menuFormas", 2);  // Rectangulo
+    drag(at(0.50, 0.20), at(0.75, 0.45));
+    chooseFromMenu("menuComentarios", 4);  // Numerador
+    click(at(0.20, 0.70));
+    click(at(0.35, 0.70));
+    chooseFromMenu("menuComentarios", 1);  // Texto
+    click(at(0.60, 0.70));
+    QString prompt;
+    ASSERT_TRUE(test::waitUntil([&] {
+        prompt = xdotool({"search", "--onlyvisible", "--name", "^Agregar texto$"}).section('\n', 0, 0).trimmed();
+        return !prompt.isEmpty();
+    }));
+    xdotool({"windowactivate", "--sync", prompt});
+    xdotool({"type", "--delay", "5", "Falla"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return xdotool({"search", "--onlyvisible", "--name", "^Agregar texto$"}).trimmed().isEmpty(); }));
+    test::pump(200);
+    pressKeys(window(), {"ctrl+z"});  // takes the text back
+    click(button("actionSave"));
+
+    const QString sidecar = ViewerDocumentPersistenceService::sidecarPathForImage(shot);
+    const QString draft = ViewerDocumentPersistenceService::recoveryDraftPathForImage(shot);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(sidecar) && !QFile::exists(draft); }, 10000))
+        << events().toStdString();
+    QImage saved;
+    ASSERT_TRUE(test::waitUntil([&] {
+        saved = QImage(shot);
+        return !saved.isNull() && saved.pixel(saved.width() / 2, 5) != kGrey;  // rewritten at twice the size
+    }, 5000) || !saved.isNull());
+    const auto inSaved = [&](double fx, double fy) { return QPoint(int(saved.width() * fx), int(saved.height() * fy)); };
+    EXPECT_TRUE(redNear(saved, inSaved(0.20, 0.30), 8)) << "arrow";
+    EXPECT_TRUE(redNear(saved, inSaved(0.625, 0.20), 8)) << "rectangle";
+    EXPECT_TRUE(redNear(saved, inSaved(0.20, 0.70), 8)) << "first marker";
+    EXPECT_TRUE(redNear(saved, inSaved(0.35, 0.70), 8)) << "second marker";
+    EXPECT_FALSE(redNear(saved, inSaved(0.62, 0.71), 30)) << "the undone text";
+    EXPECT_EQ(saved.pixel(inSaved(0.9, 0.9)), kGrey);
+
+    closeViewer();
+    const FramePtr first = savedDocument(shot);
+    EXPECT_EQ(countOf(first, AnnotationType::arrow), 1);
+    EXPECT_EQ(countOf(first, AnnotationType::rectangle), 1);
+    EXPECT_EQ(countOf(first, AnnotationType::stepMarker), 2);
+    EXPECT_EQ(countOf(first, AnnotationType::text), 0);
+
+    // Reopened, the marks are there and still marks: the rectangle's top edge follows the
+    // pointer and nothing else changes.
+    launch(shot);
+    const QRect again = waitForImageShown(kGrey);
+    EXPECT_EQ(again.size(), image.size());
+    EXPECT_TRUE(redNear(screen(), at(0.20, 0.30))) << "the arrow is shown again";
+    const QPoint edge = at(0.625, 0.20);
+    drag(edge, edge + QPoint(0, 80));
+    click(button("actionSave"));
+    ASSERT_TRUE(test::waitUntil([&] { return boundsOf(savedDocument(shot), AnnotationType::rectangle) !=
+                                             boundsOf(first, AnnotationType::rectangle); }, 10000));
+    const QRectF before = boundsOf(first, AnnotationType::rectangle);
+    const QRectF after = boundsOf(savedDocument(shot), AnnotationType::rectangle);
+    EXPECT_GT(after.top() - before.top(), 20);
+    EXPECT_NEAR(after.bottom(), before.bottom(), 1);
+    EXPECT_NEAR(after.width(), before.width(), 1);
+    EXPECT_EQ(boundsOf(savedDocument(shot), AnnotationType::arrow), boundsOf(first, AnnotationType::arrow));
+    closeViewer();
+}
+
+TEST_F(ViewerWindowTest, ASecondLaunchOpensItsImageInTheRunningViewer) {
+    const QString first = writeImage("first.png", {1280, 720}, kGrey);
+    const QString other = writeImage("other.png", {1000, 600}, kBlue);
+    launch(first);
+    waitForImageShown(kGrey);
+    QProcessEnvironment env = folders.environment();
+    env.insert(QStringLiteral("ZENTROVA_EVENT_LOG"), folders.root() + "/events.log");
+    test::ChildProcess second(QStringLiteral(ZENTROVA_EXECUTABLE), {"--role=viewer", "--image-path=" + other}, env);
+    ASSERT_TRUE(second.waitForExit(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    const QRect shown = waitForImageShown(kBlue);
+    EXPECT_GT(shown.width(), 200);
+    EXPECT_TRUE(regionOf(screen(), kGrey).isEmpty());
+    EXPECT_EQ(xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Visor$"}).trimmed().split('\n').size(), 1);
+    closeViewer();
+}
+
+}  // namespace
+}  // namespace zentrova
