@@ -1,7 +1,8 @@
 // Whole-process figures, measured as a user meets them: real executables on the display
 // given in DISPLAY, each in its own per-user folders.
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include "BenchProcess.h"
+
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,38 +15,9 @@
 
 namespace {
 
-struct Folders {
-    QTemporaryDir root;
-    QProcessEnvironment environment() const {
-        QDir().mkpath(root.path() + "/appdata");
-        QDir().mkpath(root.path() + "/run");
-        QFile::setPermissions(root.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("APPDATA", root.path() + "/appdata");
-        env.insert("XDG_RUNTIME_DIR", root.path() + "/run");
-        env.insert("ZENTROVA_EVENT_LOG", "/dev/stdout");
-        env.remove("QT_QPA_PLATFORM");
-        return env;
-    }
-};
-
-// Reads lines until one contains `needle`; false on time-out.
-bool waitForOutput(QProcess& process, const QByteArray& needle, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray seen;
-    while (timer.elapsed() < timeoutMs) {
-        seen += process.readAllStandardOutput();
-        if (seen.contains(needle)) return true;
-        process.waitForReadyRead(50);
-    }
-    return false;
-}
-
-void stop(QProcess& process) {
-    process.kill();
-    process.waitForFinished(5000);
-}
+using bench::Folders;
+using bench::stop;
+using bench::waitForOutput;
 
 // Start to first painted frame: a role process against the minimal Qt window.
 void startToFirstPaint(benchmark::State& state, const QString& program, const QStringList& args) {
@@ -137,7 +109,7 @@ BENCHMARK(BM_StorePropagation)->UseManualTime()->Unit(benchmark::kMillisecond)->
 int main(int argc, char** argv) {
     // The scenes are painted offscreen; the processes measured get the real display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);  // widgets are measured too
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

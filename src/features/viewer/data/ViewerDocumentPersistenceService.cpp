@@ -1,7 +1,9 @@
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
 
 #include "core/services/FileSystemService.h"
+#include "core/utils/Await.h"
 #include "core/utils/Failure.h"
+#include "core/utils/ImageDecoder.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QUuid>
 
 #include <cmath>
@@ -251,7 +255,7 @@ QString ViewerDocumentPersistenceService::_resolveSidecarFile(const QString& ima
 }
 
 SharedImage ViewerDocumentPersistenceService::_loadImage(const QString& path) const {
-    auto image = std::make_shared<QImage>(QImage::fromData(_files.readFile(path)));
+    auto image = std::make_shared<QImage>(ImageDecoder::decode(_files.readFile(path)));
     if (image->isNull()) throw Failure(QStringLiteral("No se pudo decodificar la imagen %1").arg(path));
     return image;
 }
@@ -436,6 +440,32 @@ QCoro::Task<FramePtr> ViewerDocumentPersistenceService::buildDefaultFrame(QStrin
 
 QCoro::Task<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::loadFrameResultForImage(
     ViewerImageFrameDefaults defaults, QString imagePath) {
+    // Reading and decoding a large capture takes a good part of a second: it runs on a
+    // worker thread, so the window shows (and stays responsive) meanwhile.
+    struct Outcome {
+        std::optional<ViewerDocumentLoadResult> result;
+        QString failure;
+        bool ordinary = true;
+    };
+    QFutureWatcher<Outcome> watcher;
+    watcher.setFuture(QtConcurrent::run([this, defaults, imagePath]() -> Outcome {
+        try {
+            return {_loadFrameResultNow(defaults, imagePath), {}, true};
+        } catch (const Failure& failure) {
+            return {std::nullopt, failure.message(), true};
+        } catch (const std::exception& error) {
+            return {std::nullopt, QString::fromUtf8(error.what()), false};
+        }
+    }));
+    if (!watcher.isFinished()) co_await async::waitForAny(&watcher, -1, &QFutureWatcher<Outcome>::finished);
+    Outcome outcome = watcher.result();
+    if (outcome.result) co_return std::move(*outcome.result);
+    if (outcome.ordinary) throw Failure(outcome.failure);
+    throw std::runtime_error(outcome.failure.toStdString());
+}
+
+ViewerDocumentLoadResult ViewerDocumentPersistenceService::_loadFrameResultNow(const ViewerImageFrameDefaults& defaults,
+                                                                               const QString& imagePath) {
     const QString sidecar = _resolveSidecarFile(imagePath);
     const QString draft = recoveryDraftPathForImage(imagePath);
     const auto fromSidecar = _tryLoadFrameFromFile(sidecar, defaults, imagePath);
@@ -444,10 +474,10 @@ QCoro::Task<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::loadFram
     if (fromDraft && (!fromSidecar || !sidecarInfo.exists() || !(draftInfo.lastModified() < sidecarInfo.lastModified()))) {
         ViewerDocumentLoadResult result = *fromDraft;
         result.recovered = true;
-        co_return result;
+        return result;
     }
-    if (fromSidecar) co_return *fromSidecar;
-    co_return ViewerDocumentLoadResult{_defaultFrame(imagePath, defaults), false, 1.0};
+    if (fromSidecar) return *fromSidecar;
+    return ViewerDocumentLoadResult{_defaultFrame(imagePath, defaults), false, 1.0};
 }
 
 void ViewerDocumentPersistenceService::_ensureEditableSourceCopy(const QString& imagePath, const QString& assetPath) {

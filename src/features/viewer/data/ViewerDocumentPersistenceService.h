@@ -76,6 +76,7 @@ private:
     static std::optional<double> _readCanvasZoom(const ReadJson& json);
     SharedImage _loadImage(const QString& path) const;
     FramePtr _defaultFrame(const QString& imagePath, const ViewerImageFrameDefaults& defaults);
+    ViewerDocumentLoadResult _loadFrameResultNow(const ViewerImageFrameDefaults& defaults, const QString& imagePath);
     FramePtr _buildEditableFrameForSingleOutput(const QString& imagePath, const FramePtr& frame);
     static void _ensureEditableSourceCopy(const QString& imagePath, const QString& assetPath);
 

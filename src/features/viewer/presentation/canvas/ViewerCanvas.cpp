@@ -1,6 +1,7 @@
 #include "features/viewer/presentation/canvas/ViewerCanvas.h"
 
 #include "core/utils/Detached.h"
+#include "core/utils/EventLog.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/presentation/ViewerBloc.h"
 #include "features/viewer/presentation/canvas/ViewerCanvasTextActions.h"
@@ -47,7 +48,14 @@ void ViewerCanvas::_syncWithState() {
 
 void ViewerCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (_painter) _painter->paint(painter, size());
+    if (!_painter) return;
+    _painter->paint(painter, size());
+    if (!_imageShown) {
+        const auto& elements = _bloc.state().frame->elements();
+        _imageShown = std::any_of(elements.begin(), elements.end(),
+                                  [](const CanvasElement& e) { return std::holds_alternative<ImageFrameComponent>(e); });
+        if (_imageShown) logEvent(QStringLiteral("canvas-image-shown"));
+    }
 }
 
 bool ViewerCanvas::_stillShown() const { return isVisible(); }

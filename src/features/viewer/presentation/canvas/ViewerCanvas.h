@@ -78,6 +78,7 @@ private:
     std::optional<QPointF> _pressPoint;
     bool _panning = false;
     bool _swallowRelease = false;
+    bool _imageShown = false;  // for the event log: the first frame that shows an image
 };
 
 }  // namespace zentrova

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QtConcurrent>
 
@@ -24,6 +26,18 @@ QImage decodeAtWidth(const QString& path, int width) {
     const QSize size = reader.size();
     if (size.isValid() && size.width() > width) reader.setScaledSize(size.scaled(width, 100000, Qt::KeepAspectRatio));
     return reader.read();
+}
+
+// Thumbnails decode one at a time on a thread of their own: the threads that render the
+// canvas must never wait behind a strip of captures being decoded.
+QThreadPool* thumbnailPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return pool;
 }
 
 QRectF coverSource(QSize image, QSizeF box) {
@@ -58,7 +72,10 @@ RecentStripThumbnailTile::RecentStripThumbnailTile(QString path, bool active, st
         watcher->deleteLater();
         update();
     });
-    watcher->setFuture(QtConcurrent::run([p = _path] { return decodeAtWidth(p, kDecodeWidth); }));
+    // Started a moment later: the capture just opened is drawn on the canvas first.
+    QTimer::singleShot(kDecodeDelayMs, watcher, [watcher, p = _path] {
+        watcher->setFuture(QtConcurrent::run(thumbnailPool(), [p] { return decodeAtWidth(p, kDecodeWidth); }));
+    });
 }
 
 void RecentStripThumbnailTile::paintEvent(QPaintEvent*) {

@@ -19,6 +19,7 @@ public:
     static constexpr int kDecodeWidth = 220;
     static constexpr int kPreviewDecodeWidth = 260;
     static constexpr QSize kPreviewSize{140, 92};
+    static constexpr int kDecodeDelayMs = 250;
 
     RecentStripThumbnailTile(QString path, bool active, std::function<void()> open, std::function<void()> insert,
                              QWidget* parent = nullptr);
