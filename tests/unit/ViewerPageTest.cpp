@@ -4,6 +4,7 @@
 #include "features/viewer/presentation/page/ViewerPage.h"
 #include "features/viewer/presentation/page/ViewerSectionBoundary.h"
 #include "features/viewer/presentation/page/ViewerViewportTransformService.h"
+#include "features/viewer/presentation/page/ViewerWindowHost.h"
 #include "features/viewer/presentation/page/ViewerZoomControls.h"
 #include "features/viewer/presentation/strip/RecentStripSaveIndicator.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbar.h"
@@ -217,6 +218,33 @@ TEST_F(ViewerPageTest, TheSaveIndicatorSaysWhatTheFileHolds) {
     reopened.add(ViewerStarted{shot});
     ASSERT_TRUE(test::waitUntil([&] { return !reopened.state().isLoading && reopened.state().recoveredSession; }));
     EXPECT_EQ(second.saveIndicator()->label(), "Borrador recuperado");
+}
+
+TEST_F(ViewerPageTest, TheHostOpensHandedOverPathsAndKeepsUnsavedEditsWhenClosed) {
+    const QString first = writeImage("first.png", {400, 300});
+    const QString second = writeImage("second.png", {300, 200}, Qt::blue);
+    EventChannel<QString> paths;
+    QWidget window;
+    auto* host = new ViewerWindowHost(bloc, projectBloc, QStringLiteral("  ") + first + QStringLiteral(" "), &paths,
+                                      std::make_unique<test::ScriptedDialogs>(), &window);
+    window.resize(1200, 800);
+    host->resize(window.size());
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !s().isLoading && !elements().empty(); }));
+    EXPECT_EQ(sent<ViewerStarted>().front().imagePath, first);  // trimmed
+
+    paths.send(QStringLiteral("   "));  // blank: nothing
+    paths.send(second);
+    ASSERT_EQ(count<ViewerStarted>(), 2);
+    EXPECT_EQ(host->currentImagePath(), second);
+    ASSERT_TRUE(test::waitUntil([&] { return !s().isLoading && bloc.imagePath() == second; }));
+
+    // Closing with an edit the file lacks: the window waits for the draft, then closes.
+    place(AnnotationType::stepMarker, {100, 100});
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }));
+    EXPECT_TRUE(QFile::exists(ViewerDocumentPersistenceService::recoveryDraftPathForImage(second)));
 }
 
 TEST(ViewerSectionBoundaryTest, AFailingSectionShowsItsFallbackAndCanBeRetried) {

@@ -62,7 +62,9 @@ bool ViewerWindowHost::eventFilter(QObject* watched, QEvent* event) {
         runDetached(
             [](ViewerBloc& viewer, QPointer<QWidget> window) -> QCoro::Task<> {
                 co_await viewer.close();
-                if (window) window->close();
+                // Queued: the draft may already be written while the first close is still
+                // being handled, and a window ignores a close requested during its own.
+                if (window) QMetaObject::invokeMethod(window.data(), &QWidget::close, Qt::QueuedConnection);
             }(_viewer, top),
             "ViewerWindowHost::close");
         return true;
