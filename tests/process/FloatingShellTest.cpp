@@ -86,6 +86,16 @@ protected:
         xdotool(QStringList{"key"} + keys);
     }
 
+    static QString pickerWindow() {
+        return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
+    }
+    // Waits for the panel's folder picker to show; empty when it does not.
+    static QString folderPicker() {
+        QString picker;
+        test::waitUntil([&] { return !(picker = pickerWindow()).isEmpty(); }, 5000);
+        return picker;
+    }
+
     QString window() const {
         return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
     }
@@ -248,16 +258,11 @@ TEST_F(FloatingShellTest, WithoutAProjectTheCaptureButtonAsksForAFolderAndCancel
     launch();
     const QRect docked = geometry();
     clickOnPanel(273);
-    QString picker;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            picker = xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
-            return !picker.isEmpty();
-        },
-        5000)) << panel->standardError().toStdString();
+    const QString picker = folderPicker();
+    ASSERT_FALSE(picker.isEmpty()) << panel->standardError().toStdString();
     pressKeys(picker, {"Escape"});
     EXPECT_TRUE(test::waitUntil(
-        [&] { return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).isEmpty(); },
+        [&] { return pickerWindow().isEmpty(); },
         3000));
     xdotool({"mousemove", "960", "700"});
     EXPECT_TRUE(becomes(docked));
@@ -305,19 +310,14 @@ TEST_F(FloatingShellTest, ARightClickOnASlotPutsAnotherFolderThereAndMakesItActi
     xdotool({"mousemove", QString::number(docked.x() + 166), "48"});
     test::pump(100);
     xdotool({"click", "3"});  // slot 2
-    QString picker;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            picker = xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
-            return !picker.isEmpty();
-        },
-        5000)) << panel->standardError().toStdString();
+    const QString picker = folderPicker();
+    ASSERT_FALSE(picker.isEmpty()) << panel->standardError().toStdString();
     test::pump(300);
     pressKeys(picker, {"ctrl+a"});
     xdotool({"type", "--delay", "5", other});
     pressKeys(picker, {"Return"});
     ASSERT_TRUE(test::waitUntil(
-        [&] { return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).isEmpty(); },
+        [&] { return pickerWindow().isEmpty(); },
         5000));
     // The panel slides out again under the pointer: Pagos fills slot 2 and is the active one.
     xdotool({"mousemove", "960", "700"});
