@@ -189,12 +189,7 @@ void ViewerPage::_onStateChanged() {
         _saveIndicator->setFlags(state.isAutoSaving, state.autoSavePath && !state.autoSavePath->trimmed().isEmpty(),
                                  state.recoveredSession);
     }
-    const double maxZoom = _maxZoomForState(state);
-    if (_zoomControls) {
-        _zoomControls->setValues(std::clamp(state.canvasZoom, ViewerViewportTransformService::kMinZoom, maxZoom),
-                                 _fitZoomForState(state, _lastViewportSize), kMinStepZoom,
-                                 state.canvasZoom > 0.751);
-    }
+    // Also gives the zoom controls their values.
     if (_canvasArea) _layoutCanvasArea(QSizeF(_canvasArea->size()));
 }
 

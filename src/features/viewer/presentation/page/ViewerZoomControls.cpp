@@ -90,8 +90,10 @@ void ViewerZoomControls::setValues(double zoom, double fitZoom, double, bool can
     _actual->setActive(std::abs(zoom - 1.0) < 0.02);
     _out->setEnabled(canZoomOut);
     _percent->setText(percentText(zoom));
-    _percent->setStyleSheet(isAmber(zoom) ? QStringLiteral("color: #FFD180; font-size: 12px; font-weight: 700;")
-                                          : QStringLiteral("color: white; font-size: 12px; font-weight: 700;"));
+    // Restyling is costly (it runs on every edit): only when the colour changes.
+    const QString style = isAmber(zoom) ? QStringLiteral("color: #FFD180; font-size: 12px; font-weight: 700;")
+                                        : QStringLiteral("color: white; font-size: 12px; font-weight: 700;");
+    if (_percent->styleSheet() != style) _percent->setStyleSheet(style);
 }
 
 void ViewerZoomControls::paintEvent(QPaintEvent*) {

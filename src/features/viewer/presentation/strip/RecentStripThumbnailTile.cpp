@@ -16,6 +16,9 @@
 #include <QToolButton>
 #include <QtConcurrent>
 
+#include <tuple>
+#include <utility>
+
 namespace zentrova {
 
 namespace {
@@ -66,15 +69,23 @@ RecentStripThumbnailTile::RecentStripThumbnailTile(QString path, bool active, st
     _insertButton->move(4 + 136 - 4 - 22, 8 + 4);
     connect(_insertButton, &QToolButton::clicked, this, [this] { _insert(); });
     // Decoding happens off the interface thread so a folder of large captures scrolls in at once.
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-        _thumbnail = watcher->result();
+    // One decode gives both pictures: the drag preview, and the tile scaled down from it.
+    using Pictures = std::pair<QImage, QImage>;
+    auto* watcher = new QFutureWatcher<Pictures>(this);
+    connect(watcher, &QFutureWatcher<Pictures>::finished, this, [this, watcher] {
+        std::tie(_thumbnail, _preview) = watcher->result();
         watcher->deleteLater();
         update();
     });
     // Started a moment later: the capture just opened is drawn on the canvas first.
     QTimer::singleShot(kDecodeDelayMs, watcher, [watcher, p = _path] {
-        watcher->setFuture(QtConcurrent::run(thumbnailPool(), [p] { return decodeAtWidth(p, kDecodeWidth); }));
+        watcher->setFuture(QtConcurrent::run(thumbnailPool(), [p] {
+            const QImage preview = decodeAtWidth(p, kPreviewDecodeWidth);
+            const QImage tile = preview.width() > kDecodeWidth
+                                    ? preview.scaledToWidth(kDecodeWidth, Qt::SmoothTransformation)
+                                    : preview;
+            return Pictures{tile, preview};
+        }));
     });
 }
 
@@ -130,7 +141,7 @@ void RecentStripThumbnailTile::mouseDoubleClickEvent(QMouseEvent* event) {
 void RecentStripThumbnailTile::_startDrag(QPoint grabPoint) {
     // The preview is the image in a 140 x 92 rounded box, held where the tile was grabbed:
     // the canvas takes the preview's top-left corner as the drop point.
-    const QImage source = decodeAtWidth(_path, kPreviewDecodeWidth);
+    const QImage& source = _preview.isNull() ? _thumbnail : _preview;
     const qreal ratio = devicePixelRatioF();
     QPixmap preview(kPreviewSize * ratio);
     preview.setDevicePixelRatio(ratio);

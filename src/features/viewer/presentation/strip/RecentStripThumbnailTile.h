@@ -48,6 +48,7 @@ private:
     std::function<void()> _open;
     std::function<void()> _insert;
     QImage _thumbnail;
+    QImage _preview;  // the picture at the drag preview's width
     QToolButton* _insertButton;
     std::optional<QPoint> _pressPoint;
     bool _dragging = false;
