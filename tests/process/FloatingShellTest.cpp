@@ -149,18 +149,12 @@ TEST_F(FloatingShellTest, DraggedNearTheLeftEdgeItDocksThereUpright) {
     ASSERT_TRUE(test::waitUntil([&] { return geometry().width() == 96 && geometry().x() == 18 - 96; }, 4000))
         << testing::PrintToString(geometry());
     EXPECT_EQ(geometry().height(), 596);
-    // The pointer over the strip slides it out. (Right after a drop the window system does not
-    // always report that the window moved away from under the pointer, so, as a user would,
-    // the pointer comes over the strip again if the first pass did nothing.)
+    // The pointer's first pass over the strip after the drop slides it out.
     const QString middle = QString::number(geometry().center().y());
-    bool expanded = false;
-    for (int pass = 0; pass < 3 && !expanded; ++pass) {
-        xdotool({"mousemove", "300", middle});
-        test::pump(150);
-        xdotool({"mousemove", "5", middle});
-        expanded = test::waitUntil([&] { return geometry().x() == 0; }, 1500);
-    }
-    EXPECT_TRUE(expanded) << testing::PrintToString(geometry());
+    xdotool({"mousemove", "300", middle});
+    test::pump(150);
+    xdotool({"mousemove", "5", middle});
+    EXPECT_TRUE(test::waitUntil([&] { return geometry().x() == 0; }, 1500)) << testing::PrintToString(geometry());
 }
 
 TEST_F(FloatingShellTest, AScreenCaptureLandsInTheProjectWithoutThePanel) {

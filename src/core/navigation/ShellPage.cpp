@@ -9,6 +9,7 @@
 #include "platform/WindowVisibility.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -26,7 +27,19 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     _hoverCollapseTimer.setSingleShot(true);
     _hoverCollapseTimer.setInterval(kCollapseDelayMs);
     connect(&_hoverCollapseTimer, &QTimer::timeout, this, [this] {
-        if (!_isDragging && _isHoverExpanded) _setHoverExpandedNow(false);
+        // A leave reported late, after the pointer came back, collapses nothing.
+        if (!_isDragging && _isHoverExpanded && !_pointerOverWindow()) _setHoverExpandedNow(false);
+    });
+    _pointerWatch.setInterval(kPointerWatchIntervalMs);
+    connect(&_pointerWatch, &QTimer::timeout, this, [this] {
+        if (++_pointerWatchTicks > kPointerWatchTicks || _isDragging) {
+            _pointerWatch.stop();
+            return;
+        }
+        if (!_isHoverExpanded && _pointerOverWindow()) {
+            _pointerWatch.stop();
+            _setHoverExpanded(true);
+        }
     });
     _impactController.setStartValue(0.0);
     _impactController.setEndValue(1.0);
@@ -107,7 +120,10 @@ void ShellPage::resizeEvent(QResizeEvent*) {
     _impactLayer->raise();
 }
 
-void ShellPage::enterEvent(QEnterEvent*) { _setHoverExpanded(true); }
+void ShellPage::enterEvent(QEnterEvent*) {
+    _pointerWatch.stop();
+    _setHoverExpanded(true);
+}
 void ShellPage::leaveEvent(QEvent*) { _setHoverExpanded(false); }
 
 bool ShellPage::eventFilter(QObject* watched, QEvent* event) {
@@ -174,6 +190,17 @@ void ShellPage::_finalizeWindowDrag() {
     _isHoverExpanded = false;
     _applyWindowGeometry(_floating.state());
     _triggerDockImpact(edge);
+    _watchPointerAfterDrop();
+}
+
+void ShellPage::_watchPointerAfterDrop() {
+    _pointerWatchTicks = 0;
+    _pointerWatch.start();
+}
+
+bool ShellPage::_pointerOverWindow() const {
+    const QWidget* window = _window();
+    return window->isVisible() && window->frameGeometry().contains(QCursor::pos());
 }
 
 void ShellPage::_setHoverExpanded(bool value) {

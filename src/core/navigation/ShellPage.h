@@ -26,6 +26,8 @@ class ShellPage : public QWidget, public CaptureWindow {
     Q_OBJECT
 public:
     static constexpr int kCollapseDelayMs = 120;
+    static constexpr int kPointerWatchIntervalMs = 60;
+    static constexpr int kPointerWatchTicks = 150;  // 9 s
     static constexpr int kImpactDurationMs = 2000;
 
     ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget* parent = nullptr);
@@ -59,6 +61,8 @@ private:
     void _ensureFloatingWindowPriority();
     void _triggerDockImpact(FloatingDockEdge edge);
     void _clearImpactVisual();
+    bool _pointerOverWindow() const;
+    void _watchPointerAfterDrop();
     static bool _shouldReduceMotion();
     // A clip session, a region selection or a video overlay owns the window.
     bool _windowHandedOver() const;
@@ -75,6 +79,10 @@ private:
     bool _isHoverExpanded = false;
     bool _isDragging = false;
     QTimer _hoverCollapseTimer;
+    // After a drop the window system may not report the pointer's first way back onto the
+    // moved window; for a while the shell looks for itself.
+    QTimer _pointerWatch;
+    int _pointerWatchTicks = 0;
     int _topmostRefreshGeneration = 0;
     QVariantAnimation _impactController;
     std::optional<FloatingDockEdge> _impactEdge;
