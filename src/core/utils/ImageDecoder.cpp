@@ -1,9 +1,12 @@
 #include "core/utils/ImageDecoder.h"
 
+#include "core/utils/Await.h"
 #include "platform/LargeBuffer.h"
 
 #include <QBuffer>
+#include <QFutureWatcher>
 #include <QImageReader>
+#include <QtConcurrent>
 
 namespace zentrova {
 
@@ -30,6 +33,13 @@ QImage ImageDecoder::decode(const QByteArray& bytes) {
     }
     if (!reader.read(&image)) return {};
     return image;
+}
+
+QCoro::Task<QImage> ImageDecoder::decodeInBackground(QByteArray bytes) {
+    QFutureWatcher<QImage> watcher;
+    watcher.setFuture(QtConcurrent::run([bytes] { return decode(bytes); }));
+    if (!watcher.isFinished()) co_await async::waitForAny(&watcher, -1, &QFutureWatcher<QImage>::finished);
+    co_return watcher.result();
 }
 
 }  // namespace zentrova

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <qcoro/qcorotask.h>
+
 namespace zentrova {
 
 // Decodes an image file's bytes. Large 32-bit pictures (captures) are decoded straight into
@@ -11,6 +13,8 @@ namespace zentrova {
 class ImageDecoder {
 public:
     static QImage decode(const QByteArray& bytes);
+    // The same on a worker thread, so that the interface keeps going meanwhile.
+    static QCoro::Task<QImage> decodeInBackground(QByteArray bytes);
 };
 
 }  // namespace zentrova

@@ -2,6 +2,7 @@
 
 #include "core/services/FileSystemService.h"
 #include "core/utils/Failure.h"
+#include "core/utils/ImageDecoder.h"
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/domain/ViewerDocumentGraphService.h"
@@ -119,7 +120,9 @@ QCoro::Task<> ViewerBloc::_onImageAdded(ViewerImageAdded event) {
         const ViewerImageFrameDefaults defaults = frameDefaults(event);
         const QByteArray bytes = co_await _files.readFileAsBytes(event.imagePath);
         if (!self) co_return;
-        auto bitmap = std::make_shared<const QImage>(QImage::fromData(bytes));
+        QImage decoded = co_await ImageDecoder::decodeInBackground(bytes);
+        if (!self) co_return;
+        auto bitmap = std::make_shared<const QImage>(std::move(decoded));
         if (bitmap->isNull()) throw Failure(QStringLiteral("No se pudo decodificar la imagen %1").arg(event.imagePath));
 
         const ViewerState& s = state();
