@@ -117,7 +117,7 @@ void ViewerToolbar::_buildToolGroups() {
         QStringLiteral("Guardar imagen final. Este paso actualiza el archivo visible fuera del visor."),
         QStringLiteral("Guardar final"), true);
     save->setObjectName(QStringLiteral("actionSave"));
-    save->setHighlighted(true);  // the filled, accented button: the step that matters
+    save->setFilled(true);
     connect(save, &QAbstractButton::clicked, this, [this] { _bloc.add(ViewerExportRequested{}); });
 
     const auto separator = [row] { row->addWidget(new ViewerToolbarGroupSeparator()); };

@@ -37,6 +37,11 @@ void ViewerToolbarToolButton::setHighlighted(bool highlighted) {
     update();
 }
 
+void ViewerToolbarToolButton::setFilled(bool filled) {
+    _filled = filled;
+    update();
+}
+
 QSize ViewerToolbarToolButton::sizeHint() const {
     const int margin = _label.isEmpty() ? 8 : 10;
     int width = margin * 2 + 20 + trailingWidth();
@@ -53,7 +58,11 @@ void ViewerToolbarToolButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (_framed) {
+    if (_filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(isDown() ? 0xFF1565C0 : underMouse() ? 0xFF2196F3 : 0xFF1E88E5));
+        painter.drawRoundedRect(box, 10, 10);
+    } else if (_framed) {
         painter.setBrush(_highlighted ? withAlpha(kAccent, 0.12) : QColor::fromRgba(0xFF1C1D21));
         painter.setPen(QPen(_highlighted ? withAlpha(kAccent, 0.35) : withAlpha(0xFFFFFFFF, 0.12), 1));
         painter.drawRoundedRect(box, 10, 10);
@@ -62,7 +71,7 @@ void ViewerToolbarToolButton::paintEvent(QPaintEvent*) {
         painter.setBrush(withAlpha(0xFFFFFFFF, isDown() ? 0.12 : 0.06));
         painter.drawRoundedRect(box, 10, 10);
     }
-    QColor colour = _highlighted ? QColor::fromRgba(kAccent) : withAlpha(0xFFFFFFFF, 0.7);
+    QColor colour = _filled ? QColor(Qt::white) : _highlighted ? QColor::fromRgba(kAccent) : withAlpha(0xFFFFFFFF, 0.7);
     if (!isEnabled()) colour.setAlphaF(0.3);
     const int margin = _label.isEmpty() ? 8 : 10;
     ViewerIcons::paint(painter, _icon, QRectF(margin, (height() - 20) / 2.0, 20, 20), colour);
@@ -105,6 +114,7 @@ ViewerToolbarActionCluster::ViewerToolbarActionCluster(const std::vector<ViewerT
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(0);
     for (auto* button : buttons) row->addWidget(button);
+    setFixedHeight(40);  // the buttons' height and the border, not the toolbar's
 }
 
 void ViewerToolbarActionCluster::paintEvent(QPaintEvent*) {

@@ -22,6 +22,8 @@ public:
 
     void setIcon(ViewerIcon icon);
     void setHighlighted(bool highlighted);
+    // A solid button in the primary colour: the step that matters most.
+    void setFilled(bool filled);
     bool isHighlighted() const { return _highlighted; }
     ViewerIcon icon() const { return _icon; }
     QSize sizeHint() const override;
@@ -38,6 +40,7 @@ private:
     ViewerIcon _icon;
     bool _framed;
     bool _highlighted = false;
+    bool _filled = false;
 };
 
 // A framed button whose menu lists tools with their icons; the menu opens 36 units below it.
