@@ -46,8 +46,7 @@ protected:
     }
     // A project folder in the store, as the projects screen leaves it.
     QString storeProject() {
-        const QString project = folders.root() + "/qa/Login";
-        QDir().mkpath(project);
+        const QString project = folders.makeFolder("qa/Login");
         StorageService storage;
         storage.init();
         FileSystemService files;
@@ -287,8 +286,7 @@ TEST_F(FloatingShellTest, AProjectAddedByAnotherProcessFillsTheFirstSlot) {
 
 TEST_F(FloatingShellTest, ARightClickOnASlotPutsAnotherFolderThereAndMakesItActive) {
     storeProject();
-    const QString other = folders.root() + "/qa/Pagos";
-    QDir().mkpath(other);
+    const QString other = folders.makeFolder("qa/Pagos");
     launch();
     const QRect docked = geometry();
     const auto badge = [&](int slotX) {

@@ -48,13 +48,12 @@ class ViewerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
-        QDir().mkpath(folder());
         measureToolbar();
     }
     void TearDown() override {
         if (viewer && viewer->running()) viewer->kill();
     }
-    QString folder() const { return folders.root() + "/qa/Login"; }
+    QString folder() const { return folders.makeFolder("qa/Login"); }
     QString writeImage(const QString& name, QSize size, QRgb colour) {
         QImage image(size, QImage::Format_RGB32);
         image.fill(colour);

@@ -32,6 +32,12 @@ ScopedUserFolders::~ScopedUserFolders() {
     }
 }
 
+QString ScopedUserFolders::makeFolder(const QString& relative) const {
+    const QString path = root() + QLatin1Char('/') + relative;
+    QDir().mkpath(path);
+    return path;
+}
+
 QProcessEnvironment ScopedUserFolders::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("APPDATA"), appData());

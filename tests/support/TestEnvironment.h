@@ -22,6 +22,8 @@ public:
     QString appData() const { return _root.path() + QStringLiteral("/appdata"); }
     QString runtime() const { return _root.path() + QStringLiteral("/run"); }
     QString databasePath() const { return appData() + QStringLiteral("/Zentrova/zentrova.db"); }
+    // A project folder for the test, e.g. "qa/Login", made if it is missing.
+    QString makeFolder(const QString& relative) const;
 
     // The environment for a child process that must share these folders.
     QProcessEnvironment environment() const;

@@ -117,11 +117,7 @@ public:
 // The panel's state machine over the real store, project repository and project list.
 class FloatingButtonBlocTest : public ::testing::Test {
 protected:
-    QString folder(const QString& name) {
-        const QString path = folders.root() + "/qa/" + name;
-        QDir().mkpath(path);
-        return path;
-    }
+    QString folder(const QString& name) { return folders.makeFolder("qa/" + name); }
     const FloatingButtonState& s() const { return bloc.state(); }
     QStringList slotNames() const {
         QStringList names;

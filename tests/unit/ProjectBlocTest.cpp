@@ -34,11 +34,7 @@ public:
 
 class ProjectBlocTest : public ::testing::Test {
 protected:
-    QString folder(const QString& name) {
-        const QString path = folders.root() + "/qa/" + name;
-        QDir().mkpath(path);
-        return path;
-    }
+    QString folder(const QString& name) { return folders.makeFolder("qa/" + name); }
     bool loadedWith(const QStringList& names) {
         return test::waitUntil([&] { return namesOf(bloc) == names; }, 4000);
     }

@@ -17,11 +17,7 @@ using Json = StorageService::Json;
 
 class ProjectRepositoryTest : public ::testing::Test {
 protected:
-    QString folder(const QString& name) {
-        const QString path = folders.root() + "/qa/" + name;
-        QDir().mkpath(path);
-        return path;
-    }
+    QString folder(const QString& name) { return folders.makeFolder("qa/" + name); }
     ProjectList list() { return test::await(repository.getProjects()); }
     std::optional<ProjectEntity> add(const QString& path) {
         return test::await(repository.addOrActivateFolder(path));

@@ -106,11 +106,7 @@ TEST(RecentStripSaveIndicatorTest, TheFirstMatchingRowWins) {
 
 class RecentCapturesStripTest : public test::ViewerScreenFixture {
 protected:
-    QString folderNamed(const QString& name) {
-        const QString path = folders.root() + "/qa/" + name;
-        QDir().mkpath(path);
-        return path;
-    }
+    QString folderNamed(const QString& name) { return folders.makeFolder("qa/" + name); }
     ProjectEntity addProject(const QString& name) {
         return *test::await(repository.addOrActivateFolder(folderNamed(name)));
     }

@@ -2,7 +2,7 @@
 
 #include "core/services/FileNaming.h"
 
-#include "core/utils/Await.h"
+#include "core/utils/Background.h"
 #include "core/utils/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
@@ -11,10 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QPainter>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <vector>
@@ -121,11 +119,9 @@ QString FileSystemService::encodeJpegOnWorker(const QByteArray& bytes, const QSt
 
 QCoro::Task<QString> FileSystemService::saveAsJpg(QByteArray bytes, QString basePath, int quality) {
     const QString path = basePath + QStringLiteral(".jpg");
-    QFutureWatcher<QString> watcher;
-    const auto finished = &QFutureWatcher<QString>::finished;
-    watcher.setFuture(QtConcurrent::run([this, bytes, path, quality] { return encodeJpegOnWorker(bytes, path, quality); }));
-    if (!watcher.isFinished()) co_await async::waitForAny(&watcher, -1, finished);
-    const QString error = watcher.result();
+    // A named callable: g++ 12 destroys temporaries of a co_await expression twice.
+    auto encode = [this, bytes, path, quality] { return encodeJpegOnWorker(bytes, path, quality); };
+    const QString error = co_await async::inBackground(std::move(encode));
     if (!error.isEmpty()) throw Failure(error);
 
     const QFileInfo written(path);

@@ -1,12 +1,10 @@
 #include "core/utils/ImageDecoder.h"
 
-#include "core/utils/Await.h"
+#include "core/utils/Background.h"
 #include "platform/LargeBuffer.h"
 
 #include <QBuffer>
-#include <QFutureWatcher>
 #include <QImageReader>
-#include <QtConcurrent>
 
 namespace zentrova {
 
@@ -36,10 +34,7 @@ QImage ImageDecoder::decode(const QByteArray& bytes) {
 }
 
 QCoro::Task<QImage> ImageDecoder::decodeInBackground(QByteArray bytes) {
-    QFutureWatcher<QImage> watcher;
-    watcher.setFuture(QtConcurrent::run([bytes] { return decode(bytes); }));
-    if (!watcher.isFinished()) co_await async::waitForAny(&watcher, -1, &QFutureWatcher<QImage>::finished);
-    co_return watcher.result();
+    return async::inBackground([bytes] { return decode(bytes); });
 }
 
 }  // namespace zentrova

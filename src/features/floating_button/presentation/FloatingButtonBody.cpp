@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace zentrova {
 
@@ -256,20 +257,14 @@ std::optional<QString> FloatingButtonBody::_pickDirectoryPathModal() {
             handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
         }
     };
-    const auto restore = [&] {
+    setPanelFlags(false, false);
+    // Back in front and taking input afterwards, also when the picker fails.
+    const auto restore = qScopeGuard([&] {
         setPanelFlags(true, true);
         if (top && top->isVisible()) top->raise();
-    };
-    setPanelFlags(false, false);
-    QString path;
-    try {
-        // The picker belongs to the panel, so it opens above it and the panel waits for it.
-        path = QFileDialog::getExistingDirectory(top, QStringLiteral("Seleccionar carpeta del proyecto"));
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    // The picker belongs to the panel, so it opens above it and the panel waits for it.
+    const QString path = QFileDialog::getExistingDirectory(top, QStringLiteral("Seleccionar carpeta del proyecto"));
     if (path.isEmpty()) return std::nullopt;
     return path;
 }

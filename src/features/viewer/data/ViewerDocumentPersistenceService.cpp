@@ -1,7 +1,7 @@
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
 
 #include "core/services/FileSystemService.h"
-#include "core/utils/Await.h"
+#include "core/utils/Background.h"
 #include "core/utils/Failure.h"
 #include "core/utils/ImageDecoder.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QtConcurrent>
 #include <QUuid>
 
 #include <cmath>
@@ -442,26 +440,7 @@ QCoro::Task<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::loadFram
     ViewerImageFrameDefaults defaults, QString imagePath) {
     // Reading and decoding a large capture takes a good part of a second: it runs on a
     // worker thread, so the window shows (and stays responsive) meanwhile.
-    struct Outcome {
-        std::optional<ViewerDocumentLoadResult> result;
-        QString failure;
-        bool ordinary = true;
-    };
-    QFutureWatcher<Outcome> watcher;
-    watcher.setFuture(QtConcurrent::run([this, defaults, imagePath]() -> Outcome {
-        try {
-            return {_loadFrameResultNow(defaults, imagePath), {}, true};
-        } catch (const Failure& failure) {
-            return {std::nullopt, failure.message(), true};
-        } catch (const std::exception& error) {
-            return {std::nullopt, QString::fromUtf8(error.what()), false};
-        }
-    }));
-    if (!watcher.isFinished()) co_await async::waitForAny(&watcher, -1, &QFutureWatcher<Outcome>::finished);
-    Outcome outcome = watcher.result();
-    if (outcome.result) co_return std::move(*outcome.result);
-    if (outcome.ordinary) throw Failure(outcome.failure);
-    throw std::runtime_error(outcome.failure.toStdString());
+    return async::inBackground([this, defaults, imagePath] { return _loadFrameResultNow(defaults, imagePath); });
 }
 
 ViewerDocumentLoadResult ViewerDocumentPersistenceService::_loadFrameResultNow(const ViewerImageFrameDefaults& defaults,

@@ -3,7 +3,7 @@
 #include "core/services/ClipboardService.h"
 #include "core/services/FileSystemService.h"
 #include "core/services/ShareService.h"
-#include "core/utils/Await.h"
+#include "core/utils/Background.h"
 #include "core/utils/Failure.h"
 #include "features/settings/domain/ISettingsRepository.h"
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
@@ -11,10 +11,8 @@
 #include "features/viewer/presentation/ViewerCompositionRenderer.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -40,10 +38,9 @@ QCoro::Task<QByteArray> ViewerBloc::_generateCompositionBytes(FramePtr frame, st
         ViewerDocumentGraphService::resolveExportRect(ViewerDocumentGraphService::build(frame), focusImageId));
     // Frames are immutable and their bitmaps only read, so the render runs beside the
     // editor instead of freezing it for the length of a large save.
-    QFutureWatcher<QByteArray> watcher;
-    watcher.setFuture(QtConcurrent::run([frame, r] { return ViewerCompositionRenderer::renderPng(frame, r); }));
-    if (!watcher.isFinished()) co_await async::waitForAny(&watcher, -1, &QFutureWatcher<QByteArray>::finished);
-    QByteArray bytes = watcher.result();
+    // A named callable: g++ 12 destroys temporaries of a co_await expression twice.
+    auto render = [frame, r] { return ViewerCompositionRenderer::renderPng(frame, r); };
+    QByteArray bytes = co_await async::inBackground(std::move(render));
     if (bytes.isEmpty()) throw Failure("No se pudo generar bytes de composicion");
     co_return bytes;
 }

@@ -77,7 +77,7 @@ struct ViewerRichTextPanelAdded {
 };
 struct ViewerImageAdded {
     QString imagePath;
-    std::optional<QPointF> dropPoint;
+    std::optional<QPointF> dropPoint{};
     std::uint32_t frameBackgroundColor = 0xFFFFFFFF;
     double frameBackgroundOpacity = 1.0;
     std::uint32_t frameBorderColor = 0x33000000;

@@ -81,13 +81,8 @@ void ViewerCanvasDropTarget::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Where the preview's top-left corner lies, in canvas units.
     const QPointF dropPoint = event->position() - dragAnchor(event->mimeData()) - QPointF(_content->pos());
-    _bloc.add(ViewerImageAdded{.imagePath = path,
-                               .dropPoint = dropPoint,
-                               .frameBackgroundColor = 0xFFFFFFFF,
-                               .frameBackgroundOpacity = 1.0,
-                               .frameBorderColor = 0x33000000,
-                               .frameBorderWidth = 1.0,
-                               .framePadding = 0.0});
+    // The event's own frame style is the fixed one a dropped capture gets.
+    _bloc.add(ViewerImageAdded{.imagePath = path, .dropPoint = dropPoint});
 }
 
 }  // namespace zentrova

@@ -204,9 +204,8 @@ void ViewerPage::_layoutCanvasArea(QSizeF viewport) {
     const QSize box = state.frame->canvasSize().toSize();
     const QPoint topLeft((int(viewport.width()) - box.width()) / 2, (int(viewport.height()) - box.height()) / 2);
     _dropTarget->setGeometry(QRect(topLeft, box));
-    _canvas->move(0, 0);
-    if (_emptyOverlay) _emptyOverlay->setGeometry(QRect(QPoint(0, 0), viewport.toSize()));
-    if (_emptyOverlay) _emptyOverlay->raise();
+    _emptyOverlay->setGeometry(QRect(QPoint(0, 0), viewport.toSize()));
+    _emptyOverlay->raise();
     if (_zoomControls) {
         _zoomControls->setValues(zoom, _fitZoomForState(state, _lastViewportSize), kMinStepZoom,
                                  state.canvasZoom > 0.751);

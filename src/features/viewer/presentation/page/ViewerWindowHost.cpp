@@ -47,9 +47,7 @@ std::optional<QString> ViewerWindowHost::normalizePath(const std::optional<QStri
 }
 
 void ViewerWindowHost::_open(const QString& path) {
-    ViewerStarted started;
-    started.imagePath = path;
-    _viewer.add(started);
+    _viewer.add(ViewerStarted{.imagePath = path});  // with the default frame style
 }
 
 bool ViewerWindowHost::eventFilter(QObject* watched, QEvent* event) {

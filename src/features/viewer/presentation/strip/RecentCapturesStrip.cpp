@@ -23,16 +23,6 @@ namespace zentrova {
 
 namespace {
 
-ViewerImageAdded insertion(const QString& path) {
-    return ViewerImageAdded{.imagePath = path,
-                            .dropPoint = std::nullopt,
-                            .frameBackgroundColor = 0xFFFFFFFF,
-                            .frameBackgroundOpacity = 1.0,
-                            .frameBorderColor = 0x33000000,
-                            .frameBorderWidth = 1.0,
-                            .framePadding = 0.0};
-}
-
 QScrollArea* transparentScroll(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -156,8 +146,8 @@ QString RecentCapturesStrip::_normalizePath(const QString& path) {
 }
 
 ProjectList RecentCapturesStrip::_projects() const {
-    if (const auto* loaded = std::get_if<ProjectLoadSuccess>(&_projectBloc.state())) return loaded->projects;
-    return {};
+    const ProjectList* shown = _projectBloc.projects();
+    return shown ? *shown : ProjectList{};
 }
 
 void RecentCapturesStrip::_buildSlotSelectorRow() {
@@ -256,8 +246,8 @@ void RecentCapturesStrip::_selectProjectFolder(const QString& path) {
 }
 
 QCoro::Task<> RecentCapturesStrip::_addProjectFolder() {
-    const auto* loaded = std::get_if<ProjectLoadSuccess>(&_projectBloc.state());
-    if (loaded && static_cast<int>(loaded->projects.size()) >= kMaxFolders) co_return;
+    const ProjectList* shown = _projectBloc.projects();
+    if (shown && static_cast<int>(shown->size()) >= kMaxFolders) co_return;
     QPointer<RecentCapturesStrip> self(this);
     const std::optional<QString> answer = co_await _dialogs.pickFolder(window());
     if (!self || !self->isVisible() || !answer || answer->trimmed().isEmpty()) co_return;
@@ -290,12 +280,11 @@ QCoro::Task<> RecentCapturesStrip::_replaceProjectFolder(int index, QString path
 }
 
 void RecentCapturesStrip::_openAsMain(const QString& path) {
-    ViewerStarted started;  // the default frame style
-    started.imagePath = path;
-    _viewer.add(started);
+    _viewer.add(ViewerStarted{.imagePath = path});
 }
 
-void RecentCapturesStrip::_insertIntoFrame(const QString& path) { _viewer.add(insertion(path)); }
+// The events' own frame style is the fixed one the strip's captures get.
+void RecentCapturesStrip::_insertIntoFrame(const QString& path) { _viewer.add(ViewerImageAdded{.imagePath = path}); }
 
 void RecentCapturesStrip::_animateScrollBy(int delta) {
     if (_thumbnailsStack->currentIndex() != 1) return;

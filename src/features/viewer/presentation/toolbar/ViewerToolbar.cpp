@@ -2,6 +2,7 @@
 
 #include "core/utils/Detached.h"
 #include "features/viewer/presentation/ViewerBloc.h"
+#include "features/viewer/presentation/canvas/ViewerCanvasInteractionService.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbarControls.h"
 
@@ -164,21 +165,11 @@ QCoro::Task<> ViewerToolbar::_pickAndAddImage() {
     QPointer<ViewerToolbar> self(this);
     const std::optional<QString> path = co_await _dialogs.pickImageFile(window());
     if (!self || !self->isVisible() || !path || path->isEmpty()) co_return;
-    _bloc.add(ViewerImageAdded{.imagePath = *path,
-                               .dropPoint = std::nullopt,
-                               .frameBackgroundColor = 0xFFFFFFFF,
-                               .frameBackgroundOpacity = 1.0,
-                               .frameBorderColor = 0x33000000,
-                               .frameBorderWidth = 1.0,
-                               .framePadding = 0.0});
+    _bloc.add(ViewerImageAdded{.imagePath = *path});  // with the default frame style
 }
 
 std::optional<CanvasElement> ViewerToolbar::_selectedElement(const ViewerState& state) {
-    if (!state.selectedElementId) return std::nullopt;
-    for (const auto& element : state.frame->elements()) {
-        if (elementId(element) == *state.selectedElementId) return element;
-    }
-    return std::nullopt;
+    return ViewerCanvasInteractionService::selectedElement(state);
 }
 
 void ViewerToolbar::paintEvent(QPaintEvent*) {
