@@ -68,7 +68,11 @@ TEST(ViewerZoomControlsLook, PercentLabelAndHighlights) {
 
     ViewerZoomControls controls({[] {}, [] {}, [] {}, [] {}});
     const auto* actual = controls.findChild<QPushButton*>("zoomActual");
-    const auto highlighted = [&] { return actual->styleSheet().contains("rgba(64,196,255"); };
+    // Highlighted: the label is white on the accent tint; otherwise dimmed on nothing.
+    const auto highlighted = [&] {
+        actual->ensurePolished();
+        return actual->palette().color(actual->foregroundRole()) == QColor(Qt::white);
+    };
     controls.setValues(0.99, 0.5, 0.75, true);
     EXPECT_TRUE(highlighted());
     controls.setValues(0.97, 0.5, 0.75, true);
@@ -113,7 +117,9 @@ TEST_F(ViewerPageTest, ZoomStepsStayBetweenThreeQuartersAndTheMaximum) {
     setZoom(0.5);
     EXPECT_FALSE(button("zoomOut")->isEnabled());
     EXPECT_EQ(percent(), "50%");
-    EXPECT_TRUE(page->findChild<QLabel*>("zoomPercent")->styleSheet().contains("#FFD180"));
+    auto* label = page->findChild<QLabel*>("zoomPercent");
+    label->ensurePolished();
+    EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(0xFF, 0xD1, 0x80));  // amber
     setZoom(0.76);
     EXPECT_TRUE(button("zoomOut")->isEnabled());
     setZoom(2.0);

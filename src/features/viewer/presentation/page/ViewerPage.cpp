@@ -204,8 +204,7 @@ void ViewerPage::_layoutCanvasArea(QSizeF viewport) {
     const QSize box = state.frame->canvasSize().toSize();
     const QPoint topLeft((int(viewport.width()) - box.width()) / 2, (int(viewport.height()) - box.height()) / 2);
     _dropTarget->setGeometry(QRect(topLeft, box));
-    _emptyOverlay->setGeometry(QRect(QPoint(0, 0), viewport.toSize()));
-    _emptyOverlay->raise();
+    _emptyOverlay->setGeometry(QRect(QPoint(0, 0), viewport.toSize()));  // made last, so above the canvas
     if (_zoomControls) {
         _zoomControls->setValues(zoom, _fitZoomForState(state, _lastViewportSize), kMinStepZoom,
                                  state.canvasZoom > 0.751);
