@@ -280,6 +280,63 @@ TEST_F(ViewerWindowTest, MarksDrawnUndoneAndSavedStayInTheImageAndStayEditable) 
     closeViewer();
 }
 
+// An undo after "Guardar final" goes back over the untouched original: the draft written on
+// closing holds the remaining mark over the capture as it was, never the saved picture with
+// the undone mark burnt in, and the saved image keeps both marks.
+TEST_F(ViewerWindowTest, AnUndoAfterSavingIsRecoveredOverTheUntouchedOriginal) {
+    const QString shot = writeImage("shot.png", {1280, 720}, kGrey);
+    launch(shot);
+    const QRect image = waitForImageShown(kGrey);
+    const auto at = [&](double fx, double fy) {
+        return image.topLeft() + QPoint(int(image.width() * fx), int(image.height() * fy));
+    };
+
+    chooseFromMenu("menuFormas", 1);  // Flecha
+    drag(at(0.10, 0.20), at(0.30, 0.40));
+    chooseFromMenu("menuFormas", 2);  // Rectangulo
+    drag(at(0.50, 0.20), at(0.75, 0.45));
+    click(button("actionSave"));
+    const QString sidecar = ViewerDocumentPersistenceService::sidecarPathForImage(shot);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(sidecar); }, 10000)) << events().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return countOf(savedDocument(shot), AnnotationType::rectangle) == 1; }, 5000));
+    test::pump(300);
+    pressKeys(window(), {"ctrl+z"});  // takes the rectangle back
+    closeViewer();
+
+    const QString draft = ViewerDocumentPersistenceService::recoveryDraftPathForImage(shot);
+    ASSERT_TRUE(QFile::exists(draft)) << "closing with an unsaved undo leaves a draft";
+    const QImage saved(shot);
+    ASSERT_FALSE(saved.isNull());
+    const auto inSaved = [&](double fx, double fy) { return QPoint(int(saved.width() * fx), int(saved.height() * fy)); };
+    EXPECT_TRUE(redNear(saved, inSaved(0.20, 0.30), 8)) << "the saved image keeps the arrow";
+    EXPECT_TRUE(redNear(saved, inSaved(0.625, 0.20), 8)) << "the saved image keeps the rectangle";
+
+    // The recovered document: the arrow alone, over a base image that is still the plain capture.
+    const FramePtr recovered = savedDocument(shot);
+    EXPECT_EQ(countOf(recovered, AnnotationType::arrow), 1);
+    EXPECT_EQ(countOf(recovered, AnnotationType::rectangle), 0);
+    const ImageFrameComponent* base = nullptr;
+    for (const auto& e : recovered->elements()) {
+        if (const auto* i = std::get_if<ImageFrameComponent>(&e); i && !i->parentId()) base = i;
+    }
+    ASSERT_NE(base, nullptr);
+    const QImage original(base->path);
+    ASSERT_FALSE(original.isNull()) << base->path.toStdString();
+    EXPECT_EQ(original.size(), QSize(1280, 720));
+    EXPECT_EQ(original.pixel(int(1280 * 0.625), int(720 * 0.20)) | 0xFF000000, kGrey) << "no rectangle burnt in";
+    EXPECT_EQ(original.pixel(int(1280 * 0.20), int(720 * 0.30)) | 0xFF000000, kGrey) << "no arrow burnt in";
+
+    // And so it shows when the image is opened again.
+    launch(shot);
+    waitForImageShown(kGrey);
+    test::waitUntil([&] { return redNear(screen(), at(0.20, 0.30)); }, 5000);
+    const QImage shown = screen();
+    EXPECT_TRUE(redNear(shown, at(0.20, 0.30))) << "the arrow is recovered";
+    EXPECT_FALSE(redNear(shown, at(0.625, 0.20), 10)) << "the undone rectangle stays undone";
+    EXPECT_FALSE(redNear(shown, at(0.75, 0.33), 10)) << "the undone rectangle stays undone";
+    closeViewer();
+}
+
 TEST_F(ViewerWindowTest, ASecondLaunchOpensItsImageInTheRunningViewer) {
     const QString first = writeImage("first.png", {1280, 720}, kGrey);
     const QString other = writeImage("other.png", {1000, 600}, kBlue);
