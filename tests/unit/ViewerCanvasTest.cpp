@@ -3,6 +3,7 @@
 #include "features/viewer/presentation/canvas/ViewerCanvas.h"
 #include "features/viewer/presentation/canvas/ViewerCanvasDropTarget.h"
 #include "features/viewer/presentation/canvas/ViewerCanvasInteractionService.h"
+#include "features/viewer/presentation/strip/RecentStripThumbnailTile.h"
 #include "ViewerScreenFixture.h"
 
 #include <QMimeData>
@@ -194,21 +195,19 @@ TEST_F(ViewerCanvasTest, DropsTakeAPathAndLandAtThePreviewCorner) {
     target.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
 
-    QMimeData blank;
-    blank.setText(QStringLiteral("   "));
-    QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &blank, Qt::LeftButton, {});
+    // The payload is the one a tile of the strip carries.
+    std::unique_ptr<QMimeData> blank(RecentStripThumbnailTile::dragPayload(QStringLiteral("   "), QPoint(30, 20)));
+    QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, blank.get(), Qt::LeftButton, {});
     QApplication::sendEvent(&target, &refused);
     EXPECT_FALSE(refused.isAccepted());
     EXPECT_FALSE(target.isHovering());
 
-    QMimeData payload;
-    payload.setText(" " + shot + " ");
-    payload.setData(ViewerCanvasDropTarget::kAnchorMimeType, "30,20");
-    QDragEnterEvent enter(QPoint(200, 150), Qt::CopyAction, &payload, Qt::LeftButton, {});
+    std::unique_ptr<QMimeData> payload(RecentStripThumbnailTile::dragPayload(" " + shot + " ", QPoint(30, 20)));
+    QDragEnterEvent enter(QPoint(200, 150), Qt::CopyAction, payload.get(), Qt::LeftButton, {});
     QApplication::sendEvent(&target, &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_TRUE(target.isHovering());
-    QDropEvent drop(QPointF(200, 150), Qt::CopyAction, &payload, Qt::LeftButton, {});
+    QDropEvent drop(QPointF(200, 150), Qt::CopyAction, payload.get(), Qt::LeftButton, {});
     QApplication::sendEvent(&target, &drop);
     EXPECT_FALSE(target.isHovering());
     ASSERT_EQ(count<ViewerImageAdded>(), 1);

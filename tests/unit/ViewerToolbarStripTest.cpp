@@ -161,7 +161,8 @@ TEST_F(RecentCapturesStripTest, TheDefaultProjectIsListedFirstNewestFirst) {
     auto* tile = strip->tiles()[1];
     const QString path = tile->path();
     QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, 60));
-    ASSERT_EQ(count<ViewerStarted>(), 1);
+    // A click opens once the double-click interval has passed without a second one.
+    ASSERT_TRUE(test::waitUntil([&] { return count<ViewerStarted>() == 1; }));
     EXPECT_EQ(sent<ViewerStarted>()[0].imagePath, path);
     ASSERT_TRUE(test::waitUntil([&] { return !s().isLoading && !elements().empty(); }));
     QTest::mouseDClick(strip->tiles()[1], Qt::LeftButton, {}, QPoint(60, 60));

@@ -47,6 +47,10 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
         }
         const QStringList listing = co_await _files.listJpgFiles(folder);
         if (!self) co_return;
+        // Known before the new state is published: the screens ask for the document's
+        // image path as soon as they see it.
+        _imagePath = event.imagePath;
+        _folderPath = folder;
         // The previous document's bitmaps go with the last frame that holds them: replacing
         // the frame and both stacks here releases each of them once.
         emitState(state().copyWith({.frame = frame,
@@ -63,8 +67,6 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
                                     .clearAutoSavePath = true,
                                     .clearErrorMessage = true,
                                     .clearSelectedElement = !selected}));
-        _imagePath = event.imagePath;
-        _folderPath = folder;
         // A recovered draft stays current when the editor closes without further edits.
         _hasUnsavedChanges = loaded.recovered;
         _initialCanvasFitPending = true;

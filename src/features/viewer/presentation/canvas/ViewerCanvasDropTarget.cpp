@@ -4,8 +4,11 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
+#include <QUrl>
 
 namespace zentrova {
 
@@ -45,7 +48,27 @@ ViewerCanvasDropTarget::ViewerCanvasDropTarget(ViewerBloc& bloc, QWidget* conten
     _border->hide();
 }
 
-bool ViewerCanvasDropTarget::acceptsPayload(const QString& text) { return !text.trimmed().isEmpty(); }
+std::optional<QString> ViewerCanvasDropTarget::imagePathOf(const QMimeData* data) {
+    if (!data) return std::nullopt;
+    QStringList candidates;
+    if (data->hasFormat(kCaptureMimeType)) {
+        candidates << QString::fromUtf8(data->data(kCaptureMimeType)).trimmed();
+    } else {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) candidates << url.toLocalFile();
+        }
+    }
+    for (const QString& path : candidates) {
+        if (path.isEmpty()) continue;
+        const QFileInfo info(path);
+        if (!info.isFile() || !info.isReadable()) continue;
+        // Only the header is read: a file whose pixels turn out broken fails when added,
+        // with the editor's own message.
+        QImageReader reader(path);
+        if (reader.canRead()) return path;
+    }
+    return std::nullopt;
+}
 
 void ViewerCanvasDropTarget::resizeEvent(QResizeEvent*) { _border->setGeometry(_content->geometry()); }
 
@@ -57,7 +80,7 @@ void ViewerCanvasDropTarget::_setHovering(bool hovering) {
 }
 
 void ViewerCanvasDropTarget::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasText() && acceptsPayload(event->mimeData()->text())) {
+    if (imagePathOf(event->mimeData())) {
         event->acceptProposedAction();
         _setHovering(true);
         return;
@@ -73,8 +96,8 @@ void ViewerCanvasDropTarget::dragLeaveEvent(QDragLeaveEvent*) { _setHovering(fal
 
 void ViewerCanvasDropTarget::dropEvent(QDropEvent* event) {
     _setHovering(false);
-    const QString path = event->mimeData()->text().trimmed();
-    if (path.isEmpty()) {
+    const std::optional<QString> path = imagePathOf(event->mimeData());
+    if (!path) {
         event->ignore();
         return;
     }
@@ -82,7 +105,7 @@ void ViewerCanvasDropTarget::dropEvent(QDropEvent* event) {
     // Where the preview's top-left corner lies, in canvas units.
     const QPointF dropPoint = event->position() - dragAnchor(event->mimeData()) - QPointF(_content->pos());
     // The event's own frame style is the fixed one a dropped capture gets.
-    _bloc.add(ViewerImageAdded{.imagePath = path, .dropPoint = dropPoint});
+    _bloc.add(ViewerImageAdded{.imagePath = *path, .dropPoint = dropPoint});
 }
 
 }  // namespace zentrova

@@ -5,6 +5,7 @@
 #include "features/viewer/presentation/canvas/ViewerCanvas.h"
 #include "features/viewer/presentation/canvas/ViewerCanvasDropTarget.h"
 #include "features/viewer/presentation/page/ViewerEmptyStateOverlay.h"
+#include "features/viewer/presentation/page/ViewerErrorNotice.h"
 #include "features/viewer/presentation/page/ViewerSectionBoundary.h"
 #include "features/viewer/presentation/page/ViewerViewportTransformService.h"
 #include "features/viewer/presentation/page/ViewerZoomControls.h"
@@ -98,6 +99,8 @@ ViewerPage::ViewerPage(ViewerBloc& viewer, ProjectBloc& projects, ViewerDialogs&
     column->addWidget(_canvasSection, 1);
     column->addWidget(_stripSection);
     _rootStack->addWidget(_content);
+    // Outside the stack, so that it floats over whichever section lies beneath it.
+    _errorNotice = new ViewerErrorNotice(this);
 
     _installShortcuts();
     connect(&_viewer, &BlocBase::stateChanged, this, &ViewerPage::_onStateChanged);
@@ -175,6 +178,17 @@ void ViewerPage::showEvent(QShowEvent* event) {
     setFocus(Qt::OtherFocusReason);
 }
 
+void ViewerPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _placeErrorNotice();
+}
+
+void ViewerPage::_placeErrorNotice() {
+    if (!_errorNotice) return;
+    // Over the top of the canvas section, below the toolbar.
+    _errorNotice->placeIn(QRect(_canvasSection->mapTo(this, QPoint(0, 0)), _canvasSection->size()));
+}
+
 // --- state -----------------------------------------------------------------------------
 
 bool ViewerPage::showsBusyIndicator() const { return _rootStack->currentWidget() == _busy; }
@@ -184,7 +198,14 @@ void ViewerPage::_onStateChanged() {
     const ViewerState& state = _viewer.state();
     const bool empty = state.frame->elements().empty();
     _rootStack->setCurrentWidget(state.isLoading && empty ? _busy : _content);
+    if (_errorNotice->isVisible()) _errorNotice->raise();  // switching the stack raises its page
     if (_emptyOverlay) _emptyOverlay->setVisible(!state.isLoading && empty);
+    // Each failure the editor reports is told once, when it arrives; the notice then goes
+    // by itself or when closed, and what is on screen stays as it was.
+    if (state.errorMessage != _lastErrorMessage) {
+        _lastErrorMessage = state.errorMessage;
+        if (_lastErrorMessage) _errorNotice->showMessage(*_lastErrorMessage);
+    }
     if (_saveIndicator) {
         _saveIndicator->setFlags(state.isAutoSaving, state.autoSavePath && !state.autoSavePath->trimmed().isEmpty(),
                                  state.recoveredSession);
@@ -205,6 +226,7 @@ void ViewerPage::_layoutCanvasArea(QSizeF viewport) {
     const QPoint topLeft((int(viewport.width()) - box.width()) / 2, (int(viewport.height()) - box.height()) / 2);
     _dropTarget->setGeometry(QRect(topLeft, box));
     _emptyOverlay->setGeometry(QRect(QPoint(0, 0), viewport.toSize()));  // made last, so above the canvas
+    _placeErrorNotice();
     if (_zoomControls) {
         _zoomControls->setValues(zoom, _fitZoomForState(state, _lastViewportSize), kMinStepZoom,
                                  state.canvasZoom > 0.751);

@@ -21,6 +21,7 @@ class ViewerCanvas;
 class ViewerCanvasDropTarget;
 class ViewerDialogs;
 class ViewerEmptyStateOverlay;
+class ViewerErrorNotice;
 class ViewerSectionBoundary;
 class ViewerToolbar;
 class ViewerZoomControls;
@@ -55,12 +56,14 @@ public:
     RecentCapturesStrip* strip() const { return _strip; }
     ViewerZoomControls* zoomControls() const { return _zoomControls; }
     RecentStripSaveIndicator* saveIndicator() const { return _saveIndicator; }
+    ViewerErrorNotice* errorNotice() const { return _errorNotice; }
     QSizeF lastViewportSize() const { return _lastViewportSize; }
     bool showsEmptyState() const;
     bool showsBusyIndicator() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _installShortcuts();
@@ -68,6 +71,7 @@ private:
     QWidget* _buildCanvasSection(QWidget* parent);
     QWidget* _buildBottomUtilityPane(QWidget* parent);
     void _onDelete();
+    void _placeErrorNotice();
     double _clampStep(double zoom, const ViewerState& state) const;
 
     ViewerBloc& _viewer;
@@ -76,6 +80,7 @@ private:
 
     QSizeF _lastViewportSize{0, 0};
     std::optional<QSizeF> _pendingCanvasSize;
+    std::optional<QString> _lastErrorMessage;  // the state's, as last seen
 
     QStackedLayout* _rootStack = nullptr;
     QWidget* _busy = nullptr;
@@ -91,6 +96,7 @@ private:
     RecentCapturesStrip* _strip = nullptr;
     RecentStripSaveIndicator* _saveIndicator = nullptr;
     ViewerZoomControls* _zoomControls = nullptr;
+    ViewerErrorNotice* _errorNotice = nullptr;
 };
 
 }  // namespace zentrova

@@ -10,6 +10,8 @@
 #include "features/viewer/presentation/toolbar/ViewerToolbarControls.h"
 
 #include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -203,32 +205,47 @@ std::optional<QString> RecentCapturesStrip::_seedFolder(const ProjectList& proje
     return chosen->folderPath;
 }
 
+QString RecentCapturesStrip::_pathKey(const QString& path) {
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 void RecentCapturesStrip::_buildThumbnailsRow() {
     const ViewerState& state = _viewer.state();
-    QString activePath;
-    for (const auto& element : state.frame->elements()) {
-        if (const auto* image = std::get_if<ImageFrameComponent>(&element)) {
-            activePath = image->path;
-            break;
-        }
-    }
-    if (!_thumbnailsBuilt || state.recentCaptures != _shownCaptures) {
+    // The image the document belongs to, as the editor knows it: after a save the base
+    // image of the frame is a private copy, while the capture in the folder is still the
+    // one being edited.
+    const QString activeKey = _pathKey(_viewer.imagePath());
+    const bool rebuilt = !_thumbnailsBuilt || state.recentCaptures != _shownCaptures;
+    if (rebuilt) {
         _thumbnailsBuilt = true;
         _shownCaptures = state.recentCaptures;
+        _shownCaptureKeys.clear();
         while (_thumbnailsLayout->count() > 0) {
             QLayoutItem* item = _thumbnailsLayout->takeAt(0);
             if (QWidget* widget = item->widget()) widget->deleteLater();
             delete item;
         }
         for (const QString& path : _shownCaptures) {
+            _shownCaptureKeys << _pathKey(path);
             _thumbnailsLayout->addWidget(new RecentStripThumbnailTile(
-                path, path == activePath, [this, path] { _openAsMain(path); }, [this, path] { _insertIntoFrame(path); },
-                _thumbnailsRow));
+                path, _shownCaptureKeys.back() == activeKey, [this, path] { _openAsMain(path); },
+                [this, path] { _insertIntoFrame(path); }, _thumbnailsRow));
         }
         _thumbnailsLayout->addStretch();
         _thumbnailsStack->setCurrentIndex(_shownCaptures.isEmpty() ? 0 : 1);
     }
-    for (auto* tile : tiles()) tile->setActive(tile->path() == activePath);
+    const QList<RecentStripThumbnailTile*> shown = tiles();
+    for (int i = 0; i < shown.size() && i < _shownCaptureKeys.size(); ++i) {
+        shown[i]->setActive(!activeKey.isEmpty() && _shownCaptureKeys[i] == activeKey);
+    }
+    // A save writes the image under its own name: tiles kept from before show the old
+    // picture until they decode the file again.
+    if (state.autoSavePath != _shownSavePath) {
+        _shownSavePath = state.autoSavePath;
+        if (_shownSavePath && !rebuilt) {
+            for (auto* tile : shown) tile->refreshIfFileChanged();
+        }
+    }
 }
 
 QList<RecentStripThumbnailTile*> RecentCapturesStrip::tiles() const {

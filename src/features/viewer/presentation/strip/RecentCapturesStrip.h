@@ -32,6 +32,8 @@ public:
                         QWidget* parent = nullptr);
 
     static QString _normalizePath(const QString& path);
+    // A file path made comparable: absolute and clean, letter case kept.
+    static QString _pathKey(const QString& path);
     // The folder listed first: the default project's, else the first project's.
     static std::optional<QString> _seedFolder(const ProjectList& projects);
 
@@ -71,6 +73,8 @@ private:
     QHBoxLayout* _thumbnailsLayout = nullptr;
     QPropertyAnimation* _scrollAnimation = nullptr;
     QStringList _shownCaptures;
+    QStringList _shownCaptureKeys;  // _pathKey of each shown capture, in order
+    std::optional<QString> _shownSavePath;
     bool _thumbnailsBuilt = false;
     // What the folder row was last built from.
     ProjectList _shownProjects;

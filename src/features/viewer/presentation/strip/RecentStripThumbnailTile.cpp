@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QMimeData>
@@ -16,7 +17,6 @@
 #include <QToolButton>
 #include <QtConcurrent>
 
-#include <tuple>
 #include <utility>
 
 namespace zentrova {
@@ -68,25 +68,64 @@ RecentStripThumbnailTile::RecentStripThumbnailTile(QString path, bool active, st
                                                 "QToolButton:hover { background: rgba(64,196,255,200); }"));
     _insertButton->move(4 + 136 - 4 - 22, 8 + 4);
     connect(_insertButton, &QToolButton::clicked, this, [this] { _insert(); });
+    _openTimer.setSingleShot(true);
+    _openTimer.setInterval(QApplication::doubleClickInterval());
+    connect(&_openTimer, &QTimer::timeout, this, [this] { _open(); });
+    // Started a moment later: the capture just opened is drawn on the canvas first.
+    _decode(kDecodeDelayMs);
+}
+
+RecentStripThumbnailTile::FileStamp RecentStripThumbnailTile::_stampOf(const QString& path) {
+    const QFileInfo info(path);
+    return {info.lastModified(), info.exists() ? info.size() : -1};
+}
+
+void RecentStripThumbnailTile::_decode(int delayMs) {
     // Decoding happens off the interface thread so a folder of large captures scrolls in at once.
     // One decode gives both pictures: the drag preview, and the tile scaled down from it.
-    using Pictures = std::pair<QImage, QImage>;
-    auto* watcher = new QFutureWatcher<Pictures>(this);
-    connect(watcher, &QFutureWatcher<Pictures>::finished, this, [this, watcher] {
-        std::tie(_thumbnail, _preview) = watcher->result();
+    struct Decoded {
+        QImage tile;
+        QImage preview;
+        FileStamp stamp;
+    };
+    const int generation = ++_decodeGeneration;
+    _decoding = true;
+    auto* watcher = new QFutureWatcher<Decoded>(this);
+    connect(watcher, &QFutureWatcher<Decoded>::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
+        if (generation != _decodeGeneration) return;  // a newer decode is on its way
+        const Decoded decoded = watcher->result();
+        _thumbnail = decoded.tile;
+        _preview = decoded.preview;
+        _decodedStamp = decoded.stamp;
+        _decoding = false;
         update();
+        if (_recheckAfterDecode) {
+            _recheckAfterDecode = false;
+            refreshIfFileChanged();
+        }
     });
-    // Started a moment later: the capture just opened is drawn on the canvas first.
-    QTimer::singleShot(kDecodeDelayMs, watcher, [watcher, p = _path] {
+    QTimer::singleShot(delayMs, watcher, [watcher, p = _path] {
         watcher->setFuture(QtConcurrent::run(thumbnailPool(), [p] {
+            // Taken before reading: a write that lands during the decode shows as a change.
+            const FileStamp stamp = _stampOf(p);
             const QImage preview = decodeAtWidth(p, kPreviewDecodeWidth);
             const QImage tile = preview.width() > kDecodeWidth
                                     ? preview.scaledToWidth(kDecodeWidth, Qt::SmoothTransformation)
                                     : preview;
-            return Pictures{tile, preview};
+            return Decoded{tile, preview, stamp};
         }));
     });
+}
+
+void RecentStripThumbnailTile::refreshIfFileChanged() {
+    if (_decoding) {
+        // The decode under way may have read the file before it changed.
+        _recheckAfterDecode = true;
+        return;
+    }
+    if (_decodedStamp && *_decodedStamp == _stampOf(_path)) return;
+    _decode(0);
 }
 
 void RecentStripThumbnailTile::paintEvent(QPaintEvent*) {
@@ -124,18 +163,29 @@ void RecentStripThumbnailTile::mouseMoveEvent(QMouseEvent* event) {
 void RecentStripThumbnailTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !_pressPoint) return;
     _pressPoint.reset();
-    if (_pendingOpen) {  // the release of a double click
-        _pendingOpen = false;
+    if (_inDoubleClick) {  // the release that ends a double click
+        _inDoubleClick = false;
         return;
     }
-    if (rect().contains(event->position().toPoint())) _open();
+    // Opened only once no second click has come within the interval.
+    if (rect().contains(event->position().toPoint())) _openTimer.start();
 }
 
 void RecentStripThumbnailTile::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    _openTimer.stop();  // the first click of the two opens nothing
     _pressPoint = event->position().toPoint();
-    _pendingOpen = true;
+    _inDoubleClick = true;
     _insert();
+}
+
+QMimeData* RecentStripThumbnailTile::dragPayload(const QString& path, QPoint hotSpot) {
+    auto* data = new QMimeData();
+    // Not plain text: the canvas must not take text dragged from any other program for a path.
+    data->setData(ViewerCanvasDropTarget::kCaptureMimeType, path.toUtf8());
+    data->setData(ViewerCanvasDropTarget::kAnchorMimeType,
+                  QByteArray::number(hotSpot.x()) + ',' + QByteArray::number(hotSpot.y()));
+    return data;
 }
 
 void RecentStripThumbnailTile::_startDrag(QPoint grabPoint) {
@@ -164,10 +214,7 @@ void RecentStripThumbnailTile::_startDrag(QPoint grabPoint) {
         qBound(0, qRound((grabPoint.x() - body.left()) * kPreviewSize.width() / body.width()), kPreviewSize.width()),
         qBound(0, qRound((grabPoint.y() - body.top()) * kPreviewSize.height() / body.height()),
                kPreviewSize.height()));
-    auto* data = new QMimeData();
-    data->setText(_path);
-    data->setData(ViewerCanvasDropTarget::kAnchorMimeType,
-                  QByteArray::number(hotSpot.x()) + ',' + QByteArray::number(hotSpot.y()));
+    QMimeData* data = dragPayload(_path, hotSpot);
     QPointer<RecentStripThumbnailTile> self(this);
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
