@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <limits>
 
 namespace zentrova {
 namespace {
@@ -28,6 +29,11 @@ using ReadJson = ViewerDocumentPersistenceService::ReadJson;
 // A value of the wrong JSON type: the whole document is unusable.
 struct WrongType : std::runtime_error {
     explicit WrongType(const char* key) : std::runtime_error(std::string("tipo invalido en ") + key) {}
+};
+
+// Geometry no editor could have made (see kMaxCoordinate): the whole document is unusable.
+struct OutOfRange : std::runtime_error {
+    explicit OutOfRange(const char* key) : std::runtime_error(std::string("valor fuera de rango en ") + key) {}
 };
 
 const ReadJson* present(const ReadJson& object, const char* key) {
@@ -47,6 +53,31 @@ std::int64_t integer(const ReadJson& o, const char* key, std::int64_t fallback) 
     if (!v) return fallback;
     if (!v->is_number_integer()) throw WrongType(key);
     return v->get<std::int64_t>();
+}
+
+// A position, or an offset, in canvas units.
+double coordinate(const ReadJson& o, const char* key, double fallback) {
+    const double v = number(o, key, fallback);
+    if (!std::isfinite(v) || std::abs(v) > ViewerDocumentPersistenceService::kMaxCoordinate) throw OutOfRange(key);
+    return v;
+}
+
+// A size that must not be negative.
+double extent(const ReadJson& o, const char* key, double fallback) {
+    const double v = coordinate(o, key, fallback);
+    if (v < 0) throw OutOfRange(key);
+    return v;
+}
+
+// A number held to a range; the bounds also take any infinite value.
+double bounded(const ReadJson& o, const char* key, double fallback, double low, double high) {
+    return std::clamp(number(o, key, fallback), low, high);
+}
+
+// Whole numbers beyond the range of int are held to it instead of wrapping round.
+int boundedInt(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 std::uint32_t colour(const ReadJson& o, const char* key, std::uint32_t fallback) {
@@ -263,7 +294,8 @@ std::optional<double> ViewerDocumentPersistenceService::_readCanvasZoom(const Re
     if (it == json.end() || !it->is_number()) return std::nullopt;
     const double zoom = it->get<double>();
     if (!std::isfinite(zoom) || zoom <= 0) return std::nullopt;
-    return zoom;
+    // Held to the editor's own range: the editor never shows a document at another zoom.
+    return std::clamp(zoom, kMinZoom, kMaxZoom);
 }
 
 std::optional<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::_tryLoadFrameFromFile(
@@ -286,10 +318,11 @@ std::optional<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::_tryLo
 std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(const ReadJson& json,
                                                                              const ViewerImageFrameDefaults& defaults,
                                                                              const QString& imagePath) {
-    const int version = static_cast<int>(number(json, "version", 1));
+    const int version = boundedInt(number(json, "version", 1));  // a fraction is truncated
     QSizeF canvas(kWorkspaceWidth, kWorkspaceHeight);
     if (const ReadJson* size = present(json, "canvasSize"); size && size->is_object()) {
-        canvas = QSizeF(number(*size, "width", kWorkspaceWidth), number(*size, "height", kWorkspaceHeight));
+        canvas = QSizeF(extent(*size, "width", kWorkspaceWidth), extent(*size, "height", kWorkspaceHeight));
+        if (canvas.isEmpty()) throw OutOfRange("canvasSize");
     }
     const std::uint32_t background = colour(json, "backgroundColor", kDefaultBackground);
     const ReadJson* list = present(json, "elements");
@@ -301,8 +334,8 @@ std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(con
         const QString kind = text(entry, "kind").trimmed().toLower();
         const QString id = text(entry, "id").trimmed();
         if (id.isEmpty()) continue;
-        const int z = static_cast<int>(integer(entry, "zIndex", static_cast<std::int64_t>(elements.size())));
-        const QPointF at(number(entry, "x", 0), number(entry, "y", 0));
+        const int z = boundedInt(static_cast<double>(integer(entry, "zIndex", static_cast<std::int64_t>(elements.size()))));
+        const QPointF at(coordinate(entry, "x", 0), coordinate(entry, "y", 0));
         if (kind == QLatin1String("image")) {
             const QString path = text(entry, "path").trimmed();
             if (path.isEmpty() || !QFileInfo::exists(path)) continue;
@@ -310,12 +343,13 @@ std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(con
             image.id = id;
             image.path = path;
             image.image = _loadImage(path);
-            double width = number(entry, "width", 0), height = number(entry, "height", 0);
+            // Not above 0: the bitmap's own size.
+            double width = coordinate(entry, "width", 0), height = coordinate(entry, "height", 0);
             if (!(width > 0)) width = image.image->width();
             if (!(height > 0)) height = image.image->height();
-            image.contentSize = QSizeF(number(entry, "contentWidth", width), number(entry, "contentHeight", height));
+            image.contentSize = QSizeF(extent(entry, "contentWidth", width), extent(entry, "contentHeight", height));
             image.transform = {at, QSizeF(width, height),
-                               QPointF(number(entry, "contentOffsetX", 0), number(entry, "contentOffsetY", 0))};
+                               QPointF(coordinate(entry, "contentOffsetX", 0), coordinate(entry, "contentOffsetY", 0))};
             image.position = at;
             image.parentImageId = optionalId(entry, "parentImageId");
             image.style = {colour(entry, "frameBackgroundColor", defaults.backgroundColor),
@@ -334,11 +368,11 @@ std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(con
             a.type = annotationTypeFromName(text(entry, "type").trimmed()).value_or(AnnotationType::rectangle);
             if (const ReadJson* points = present(entry, "points"); points && points->is_array()) {
                 for (const ReadJson& p : *points) {
-                    if (p.is_object()) a.points.emplace_back(number(p, "x", 0), number(p, "y", 0));
+                    if (p.is_object()) a.points.emplace_back(coordinate(p, "x", 0), coordinate(p, "y", 0));
                 }
             }
             if (present(entry, "endX") && present(entry, "endY")) {
-                a.endPosition = QPointF(number(entry, "endX", 0), number(entry, "endY", 0));
+                a.endPosition = QPointF(coordinate(entry, "endX", 0), coordinate(entry, "endY", 0));
             }
             a.attachedImageId = optionalId(entry, "attachedImageId");
             a.coordinateSpace = coordinateSpaceFromName(text(entry, "coordinateSpace").trimmed())
@@ -346,9 +380,9 @@ std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(con
             a.panelAlignment = panelAlignmentFromName(text(entry, "panelAlignment").trimmed())
                                    .value_or(ViewerTextPanelAlignment::justify);
             a.color = colour(entry, "color", 0xFFE53935);
-            a.strokeWidth = number(entry, "strokeWidth", 4);
-            a.textSize = number(entry, "textSize", 20);
-            a.opacity = number(entry, "opacity", 1);
+            a.strokeWidth = bounded(entry, "strokeWidth", 4, 0, kMaxStrokeWidth);
+            a.textSize = bounded(entry, "textSize", 20, kMinTextSize, kMaxTextSize);
+            a.opacity = bounded(entry, "opacity", 1, 0, 1);
             a.text = text(entry, "text");
             const QString delta = text(entry, "richTextDelta");
             if (!delta.trimmed().isEmpty()) a.richTextDelta = delta;
@@ -359,7 +393,7 @@ std::optional<FramePtr> ViewerDocumentPersistenceService::parseFrameFromJson(con
             a.hasShadow = flag(entry, "hasShadow", false);
             a.backgroundColor = colour(entry, "backgroundColor", AnnotationElement::kDefaultPanelBackground);
             a.panelBorderColor = colour(entry, "panelBorderColor", colour(entry, "color", AnnotationElement::kDefaultPanelBorder));
-            a.panelBorderWidth = number(entry, "panelBorderWidth", 1.2);
+            a.panelBorderWidth = bounded(entry, "panelBorderWidth", 1.2, 0, 20);
             elements.push_back(a);
         }
     }

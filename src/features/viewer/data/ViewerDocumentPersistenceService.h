@@ -39,6 +39,16 @@ public:
     static constexpr double kWorkspaceWidth = 1500;
     static constexpr double kWorkspaceHeight = 900;
     static constexpr std::uint32_t kDefaultBackground = 0xFF111111;
+    // Bounds of what a document may hold. The editor never comes near them (its canvas is
+    // at most 12000 units, shown at 0.1 to 3 times); a value beyond one did not come from it,
+    // and the document is read as malformed. Stroke widths and text sizes beyond theirs are
+    // clamped, which keeps the marks.
+    static constexpr double kMaxCoordinate = 1e6;  // positions, sizes and offsets, either sign
+    static constexpr double kMaxStrokeWidth = 100;
+    static constexpr double kMinTextSize = 1;
+    static constexpr double kMaxTextSize = 500;
+    static constexpr double kMinZoom = 0.1;  // the editor's zoom range
+    static constexpr double kMaxZoom = 3.0;
 
     explicit ViewerDocumentPersistenceService(FileSystemService& files) : _files(files) {}
 

@@ -3,7 +3,6 @@
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace zentrova {
 namespace {
@@ -77,20 +76,22 @@ std::optional<ImageFrameComponent> ViewerDocumentGraphService::topImageAtPoint(c
 
 QSet<QString> ViewerDocumentGraphService::descendantImageIds(const ViewerDocument& document, const QString& id) {
     QSet<QString> found;
-    // Depth first, children in order; ids already collected are not entered again, so a
-    // cycle of nesting links cannot loop the walk.
-    std::function<void(const QString&)> visit = [&](const QString& current) {
+    // Depth first, children in order, on a stack of its own so that a deep nesting cannot
+    // exhaust the call stack; ids already collected are not entered again, so a cycle of
+    // nesting links cannot loop the walk.
+    std::vector<QString> pending{id};
+    while (!pending.empty()) {
+        const QString current = pending.back();
+        pending.pop_back();
         const auto* node = document.nodeById(current);
-        if (!node) return;
-        for (const QString& child : node->childIds) {
-            const auto* childNode = document.nodeById(child);
-            if (!childNode || childNode->kind != ViewerDocumentNodeKind::imageFrame) continue;
-            if (found.contains(child)) continue;
-            found.insert(child);
-            visit(child);
+        if (!node) continue;
+        for (auto it = node->childIds.rbegin(); it != node->childIds.rend(); ++it) {
+            const auto* childNode = document.nodeById(*it);
+            if (!childNode || childNode->kind != ViewerDocumentNodeKind::imageFrame || found.contains(*it)) continue;
+            found.insert(*it);
+            pending.push_back(*it);
         }
-    };
-    visit(id);
+    }
     return found;
 }
 

@@ -4,7 +4,10 @@
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/domain/ViewerDocumentGraphService.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <deque>
 
 namespace zentrova {
 namespace {
@@ -17,6 +20,56 @@ std::optional<size_t> indexOf(const std::vector<CanvasElement>& list, const QStr
         if (elementId(list[i]) == id) return i;
     }
     return std::nullopt;
+}
+
+// The links the walks over the image tree follow: images by the id of the frame they are
+// nested in, and workspace marks by the image they are attached to, as list indices.
+struct NestingLinks {
+    QHash<QString, std::vector<size_t>> frames;
+    QHash<QString, std::vector<size_t>> workspaceMarks;
+};
+
+NestingLinks nestingLinks(const std::vector<CanvasElement>& list) {
+    NestingLinks links;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (const auto* a = std::get_if<AnnotationElement>(&list[i])) {
+            const auto attached = a->attachedId();
+            if (attached && a->coordinateSpace == AnnotationCoordinateSpace::workspace) {
+                links.workspaceMarks[*attached].push_back(i);
+            }
+        } else if (const auto* image = std::get_if<ImageFrameComponent>(&list[i])) {
+            const auto parent = image->parentId();
+            if (parent && *parent != image->id) links.frames[*parent].push_back(i);  // not a frame named as its own parent
+        }
+    }
+    return links;
+}
+
+// Visits the images nested below `rootId`, parents before their children, each list entry
+// once. A stored document may link frames in a cycle: a frame already reached, and the
+// root itself, are not entered again, so the walk always ends. `visit` gets the index of a
+// child and the id of the frame it hangs in, and may change the entry in place (but not
+// its id or parent).
+template <typename Visit>
+void walkNestedImages(std::vector<CanvasElement>& list, const QString& rootId, Visit visit) {
+    const NestingLinks links = nestingLinks(list);
+    QSet<QString> reached{rootId};
+    std::vector<bool> visited(list.size(), false);
+    std::deque<QString> pending{rootId};
+    while (!pending.empty()) {
+        const QString parentId = pending.front();
+        pending.pop_front();
+        for (const size_t i : links.frames.value(parentId)) {
+            const QString childId = std::get<ImageFrameComponent>(list[i]).id;
+            if (visited[i] || childId == rootId) continue;
+            visited[i] = true;
+            visit(i, parentId);
+            if (!reached.contains(childId)) {
+                reached.insert(childId);
+                pending.push_back(childId);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -65,35 +118,40 @@ void ViewerBloc::_replaceElement(Elements& list, const CanvasElement& element) {
 
 void ViewerBloc::_translateImageDependents(Elements& list, QPointF delta, const QString& imageId) {
     if (delta.isNull()) return;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (auto* a = std::get_if<AnnotationElement>(&list[i])) {
-            // Marks stored in an image's own space are relative to it and need nothing.
-            if (a->attachedId() == imageId && a->coordinateSpace == AnnotationCoordinateSpace::workspace) {
-                list[i] = _translateAnnotation(*a, delta);
-            }
-        } else if (auto* child = std::get_if<ImageFrameComponent>(&list[i]); child && child->parentId() == imageId) {
-            if (child->id == imageId) continue;  // a frame named as its own parent
-            const QString childId = child->id;
-            list[i] = child->copyWith({.transform = child->transform.copyWith({.position = child->position + delta})});
-            _translateImageDependents(list, delta, childId);
+    // Marks stored in an image's own space are relative to it and need nothing; every frame
+    // below the image, and every workspace mark on it or on one of them, moves once.
+    const NestingLinks links = nestingLinks(list);
+    const auto moveMarks = [&](const QString& id) {
+        for (const size_t i : links.workspaceMarks.value(id)) {
+            list[i] = _translateAnnotation(std::get<AnnotationElement>(list[i]), delta);
         }
-    }
+    };
+    moveMarks(imageId);
+    QSet<QString> marksMoved{imageId};
+    walkNestedImages(list, imageId, [&](size_t i, const QString&) {
+        const auto& child = std::get<ImageFrameComponent>(list[i]);
+        const QString childId = child.id;
+        list[i] = child.copyWith({.transform = child.transform.copyWith({.position = child.position + delta})});
+        if (!marksMoved.contains(childId)) {
+            marksMoved.insert(childId);
+            moveMarks(childId);
+        }
+    });
 }
 
 void ViewerBloc::_constrainImageChildren(Elements& list, const QString& imageId) {
-    const ImageFrameComponent* parent = _findImageById(list, imageId);
-    if (!parent) return;
-    const QRectF viewport = parent->contentViewportRect();
-    for (size_t i = 0; i < list.size(); ++i) {
-        const auto* child = std::get_if<ImageFrameComponent>(&list[i]);
-        if (!child || child->parentId() != imageId || child->id == imageId) continue;
-        const ImageFrameComponent fitted = Frames::constrainToCanvas(*child, viewport, 1);
-        const QPointF delta = fitted.position - child->position;
-        const QString childId = child->id;
+    if (!_findImageById(list, imageId)) return;
+    // Parents are re-fitted before their children, so each child meets its parent's new viewport.
+    walkNestedImages(list, imageId, [&](size_t i, const QString& parentId) {
+        const ImageFrameComponent* parent = _findImageById(list, parentId);
+        if (!parent) return;
+        const auto& child = std::get<ImageFrameComponent>(list[i]);
+        const ImageFrameComponent fitted = Frames::constrainToCanvas(child, parent->contentViewportRect(), 1);
+        const QPointF delta = fitted.position - child.position;
+        const QString childId = child.id;
         list[i] = fitted;
         _translateImageDependents(list, delta, childId);
-        _constrainImageChildren(list, childId);
-    }
+    });
 }
 
 AnnotationElement ViewerBloc::_storeProjectedAnnotation(const Elements& list, const AnnotationElement& edited,
@@ -161,17 +219,14 @@ void ViewerBloc::_restoreSubtreeDisplaySnapshot(Elements& list, const QString& i
 
 void ViewerBloc::_restoreImageDescendantDisplaySnapshot(Elements& list, const QString& parentId,
                                                         const DisplaySnapshot& snapshot, double s) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        const auto* child = std::get_if<ImageFrameComponent>(&list[i]);
-        if (!child || child->parentId() != parentId || child->id == parentId) continue;
-        const QString childId = child->id;
-        if (const auto it = snapshot.frames.find(childId); it != snapshot.frames.end()) {
-            const QPointF topLeft =
-                Helper::logicalFrameTopLeftFromDisplayTopLeft(it->second.topLeft(), list, parentId, s);
-            list[i] = child->copyWith({.transform = child->transform.copyWith({.position = topLeft})});
-        }
-        _restoreImageDescendantDisplaySnapshot(list, childId, snapshot, s);
-    }
+    // Parents first: a child's stored top-left is measured from its parent's restored viewport.
+    walkNestedImages(list, parentId, [&](size_t i, const QString& holderId) {
+        const auto& child = std::get<ImageFrameComponent>(list[i]);
+        const auto it = snapshot.frames.find(child.id);
+        if (it == snapshot.frames.end()) return;
+        const QPointF topLeft = Helper::logicalFrameTopLeftFromDisplayTopLeft(it->second.topLeft(), list, holderId, s);
+        list[i] = child.copyWith({.transform = child.transform.copyWith({.position = topLeft})});
+    });
 }
 
 void ViewerBloc::_restoreAttachedAnnotationDisplaySnapshot(Elements& list, const DisplaySnapshot& snapshot,

@@ -121,8 +121,11 @@ void ViewerCanvas::_onTapDown(QPointF point) {
     if (_ensureEditableZoom(state)) return;
     switch (state.activeTool) {
     case AnnotationType::eraser:
+        // The eraser takes marks and added images; a click that reaches only the capture
+        // being edited (the locked base) erases nothing.
         if (const auto hit = Service::hitTest(state.frame, point, _zoom)) {
-            _bloc.add(ViewerElementDeleted{elementId(*hit)});
+            const auto* image = std::get_if<ImageFrameComponent>(&*hit);
+            if (!image || !image->isLockedBase) _bloc.add(ViewerElementDeleted{elementId(*hit)});
         }
         break;
     case AnnotationType::richTextPanel: _bloc.add(ViewerRichTextPanelAdded{point}); break;
