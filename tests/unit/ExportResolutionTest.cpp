@@ -149,11 +149,13 @@ TEST(ExportLimits, OutputSizesAreCheckedBeforeAnyPixelIsMade) {
         double scale;
         std::optional<QSize> size;
     };
-    for (const Case& c : {Case{{0, 0, 16384, 4096}, 1, QSize(16384, 4096)}, Case{{0, 0, 8192, 8192}, 1, QSize(8192, 8192)},
-                          Case{{0, 0, 16385, 10}, 1, std::nullopt}, Case{{0, 0, 10, 16385}, 1, std::nullopt},
-                          Case{{0, 0, 8193, 8192}, 1, std::nullopt}, Case{{0, 0, 1e308, 10}, 2, std::nullopt},
-                          Case{{0, 0, inf, 10}, 1, std::nullopt}, Case{{0, 0, std::nan(""), 10}, 1, std::nullopt},
-                          Case{{0, 0, 0.2, 0.2}, 2, QSize(1, 1)}, Case{{0, 0, 1260, 708.75}, 1920.0 / 1260, QSize(1920, 1080)}}) {
+    const std::vector<Case> cases{
+        {{0, 0, 16384, 4096}, 1, QSize(16384, 4096)}, {{0, 0, 8192, 8192}, 1, QSize(8192, 8192)},
+        {{0, 0, 16385, 10}, 1, std::nullopt},          {{0, 0, 10, 16385}, 1, std::nullopt},
+        {{0, 0, 8193, 8192}, 1, std::nullopt},         {{0, 0, 1e308, 10}, 2, std::nullopt},
+        {{0, 0, inf, 10}, 1, std::nullopt},            {{0, 0, std::nan(""), 10}, 1, std::nullopt},
+        {{0, 0, 0.2, 0.2}, 2, QSize(1, 1)},            {{0, 0, 1260, 708.75}, 1920.0 / 1260, QSize(1920, 1080)}};
+    for (const Case& c : cases) {
         EXPECT_EQ(Renderer::outputSize(c.rect, c.scale), c.size) << c.rect.width() << " x " << c.rect.height();
     }
 }

@@ -29,7 +29,9 @@ QRectF ViewerBloc::_snapExportRect(const QRectF& r, double scale, QPointF anchor
     // at the anchor land on output pixels as they are, without resampling. A hair past a
     // pixel edge is rounding, not one more pixel.
     constexpr double kSlack = 1e-6;
-    const auto down = [&](double v, double origin) { return origin + std::floor((v - origin) * scale + kSlack) / scale; };
+    const auto down = [&](double v, double origin) {
+        return origin + std::floor((v - origin) * scale + kSlack) / scale;
+    };
     const auto up = [&](double v, double origin) { return origin + std::ceil((v - origin) * scale - kSlack) / scale; };
     return QRectF(QPointF(down(r.left(), anchor.x()), down(r.top(), anchor.y())),
                   QPointF(up(r.right(), anchor.x()), up(r.bottom(), anchor.y())));
