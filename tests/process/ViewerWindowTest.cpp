@@ -240,11 +240,11 @@ TEST_F(ViewerWindowTest, MarksDrawnUndoneAndSavedStayInTheImageAndStayEditable) 
     const QString draft = ViewerDocumentPersistenceService::recoveryDraftPathForImage(shot);
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(sidecar) && !QFile::exists(draft); }, 10000))
         << events().toStdString();
-    QImage saved;
-    ASSERT_TRUE(test::waitUntil([&] {
-        saved = QImage(shot);
-        return !saved.isNull() && saved.pixel(saved.width() / 2, 5) != kGrey;  // rewritten at twice the size
-    }, 5000) || !saved.isNull());
+    // The sidecar is written after the image: by now the image holds the marks, at the
+    // capture's own size.
+    const QImage saved(shot);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(1280, 720));
     const auto inSaved = [&](double fx, double fy) { return QPoint(int(saved.width() * fx), int(saved.height() * fy)); };
     EXPECT_TRUE(redNear(saved, inSaved(0.20, 0.30), 8)) << "arrow";
     EXPECT_TRUE(redNear(saved, inSaved(0.625, 0.20), 8)) << "rectangle";

@@ -100,15 +100,16 @@ TEST(Painter, ShapesHighlighterAndArrowHead) {
     EXPECT_EQ(arrow.pixel(170, 79), 0xFFFF0000u);  // inside the head, beyond the 4-unit line
 }
 
-TEST(Painter, BlurIsAVeilAndACheckerboardStartingBlack) {
+TEST(Painter, BlurIsAVeiledMosaicOfWhatLiesBeneath) {
     const QImage blurred =
         render(frameOf({mark(AnnotationType::blur, {0, 0}, QPointF(25, 20), 0xFFFF0000)}), true);
+    // Over the plain background every cell, the 5-unit column too, takes the same colour,
+    // darkened by the veil.
     const QColor firstCell = QColor::fromRgb(blurred.pixel(5, 5));
-    const QColor secondCell = QColor::fromRgb(blurred.pixel(15, 5));
-    EXPECT_LT(firstCell.red(), secondCell.red());  // black at the top left, the colour next to it
-    EXPECT_GT(secondCell.red(), secondCell.green());
-    const QColor lastColumn = QColor::fromRgb(blurred.pixel(22, 5));  // the 5-unit column, black again
-    EXPECT_EQ(lastColumn, firstCell);
+    EXPECT_EQ(QColor::fromRgb(blurred.pixel(15, 5)), firstCell);
+    EXPECT_EQ(QColor::fromRgb(blurred.pixel(22, 15)), firstCell);
+    EXPECT_LT(firstCell.blue(), 0x56);
+    EXPECT_EQ(blurred.pixel(40, 30), 0xFF123456u);
 }
 
 TEST(Painter, StepMarkersTextsAndBubbles) {

@@ -53,9 +53,9 @@ TEST_F(ViewerSavingTest, AnEditedPngCaptureIsOverwrittenAndStaysEditable) {
     EXPECT_EQ(s().autoSavePath, shot);
     EXPECT_FALSE(s().errorMessage);
     const QImage written = QImage::fromData(readAll(shot));
-    ASSERT_EQ(written.size(), QSize(800, 600));  // the image's frame at twice the resolution
-    EXPECT_EQ(written.pixel(100, 100), qRgb(0xE5, 0x39, 0x35));  // the rectangle's corner
-    EXPECT_EQ(written.pixel(400, 400), qRgb(255, 255, 255));
+    ASSERT_EQ(written.size(), QSize(400, 300));  // the image's frame at the capture's own resolution
+    EXPECT_EQ(written.pixel(50, 50), qRgb(0xE5, 0x39, 0x35));  // the rectangle's corner
+    EXPECT_EQ(written.pixel(200, 200), qRgb(255, 255, 255));
     EXPECT_EQ(assets(), QStringList{base + "-shot.png"});
     EXPECT_EQ(QImage::fromData(readAll(folder() + "/.zentrova/assets/" + assets().front())).pixel(100, 100),
               qRgb(255, 255, 255));  // the untouched pixels
@@ -71,7 +71,7 @@ TEST_F(ViewerSavingTest, AnEditedPngCaptureIsOverwrittenAndStaysEditable) {
     test::pump(ViewerBloc::kAutoSaveDelayMs + 100);  // the draft the marker scheduled is not written after the save
     EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
     EXPECT_FALSE(bloc.hasUnsavedChanges());
-    EXPECT_EQ(QImage::fromData(readAll(shot)).pixel(400, 400), qRgb(255, 255, 255));
+    EXPECT_EQ(QImage::fromData(readAll(shot)).pixel(200, 200), qRgb(255, 255, 255));
 
     // Reopening reads the sidecar: the marks are still separate elements.
     test::ViewerFixture::open(shot);
@@ -109,7 +109,7 @@ TEST_F(ViewerSavingTest, TwoTopLevelImagesMakeAComposedPngAndLeaveTheSourceAlone
     const QString composed = folder() + "/shot_compuesto.png";
     EXPECT_EQ(s().autoSavePath, composed);
     const QImage written = QImage::fromData(readAll(composed));
-    EXPECT_EQ(written.size(), QSize(2 * (950 - 42), 2 * (600 - 42)));  // every element
+    EXPECT_EQ(written.size(), QSize(950 - 42, 600 - 42));  // every element, at the capture's resolution
     EXPECT_EQ(written.pixel(10, 10), qRgb(0, 255, 0));
     EXPECT_EQ(readAll(shot), source);
     EXPECT_EQ(readAll(Persistence::sidecarPathForImage(shot)), sidecar);
@@ -117,20 +117,20 @@ TEST_F(ViewerSavingTest, TwoTopLevelImagesMakeAComposedPngAndLeaveTheSourceAlone
     EXPECT_EQ(bloc.imagePath(), shot);  // a composed save keeps editing the source document
 }
 
-TEST_F(ViewerSavingTest, CopyAndShareRenderTheWholeContentSnappedToHalfUnits) {
+TEST_F(ViewerSavingTest, CopyAndShareRenderTheWholeContentInWholePixelsOfTheCapture) {
     const QString shot = writeImage("shot.png", {100, 50}, Qt::white);
     auto picture = frameAt("base", shot, QRectF(QPointF(10.3, 5.0), QPointF(100.2, 50.25)));
     openDocument(shot, {picture});
     bloc.add(ViewerCopyRequested{});
     ASSERT_TRUE(settle());
     const QImage copied = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"));
-    EXPECT_EQ(copied.size(), QSize(181, 91));  // (10.0, 5.0) to (100.5, 50.5) at twice the size
+    EXPECT_EQ(copied.size(), QSize(100, 51));  // the frame, 89.9 x 45.25 units, at 100 / 89.9 pixels a unit
 
     place(AnnotationType::stepMarker, {1000, 800});  // far outside the image
     bloc.add(ViewerShareRequested{});
     ASSERT_TRUE(settle());
     ASSERT_EQ(share.shared.size(), 1u);
-    EXPECT_GT(QImage::fromData(share.shared.front()).width(), 1800);
+    EXPECT_GT(QImage::fromData(share.shared.front()).width(), 1100);
     share.fail = true;
     bloc.add(ViewerShareRequested{});
     ASSERT_TRUE(settle());

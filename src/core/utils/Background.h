@@ -13,7 +13,12 @@
 
 namespace zentrova::async {
 
-// Runs `work` on the global thread pool and resumes the awaiting coroutine on its own thread
+// The threads that run background work: a pool of its own, not Qt's global one, which
+// renders the canvas and parallelises the painter's own fills. An export or a decode that
+// takes seconds thus never holds up a frame of the canvas.
+QThreadPool* backgroundPool();
+
+// Runs `work` on the background pool and resumes the awaiting coroutine on its own thread
 // with the result. An exception thrown by `work` is thrown again there, as it was.
 // Give it a named callable (`auto work = [..] {..}; co_await inBackground(std::move(work));`):
 // g++ 12 destroys a lambda written inside a co_await expression twice.
@@ -24,7 +29,7 @@ QCoro::Task<Result> inBackground(Work work) {
         std::exception_ptr error;
     };
     QFutureWatcher<Outcome> watcher;
-    watcher.setFuture(QtConcurrent::run([work = std::move(work)]() mutable -> Outcome {
+    watcher.setFuture(QtConcurrent::run(backgroundPool(), [work = std::move(work)]() mutable -> Outcome {
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();

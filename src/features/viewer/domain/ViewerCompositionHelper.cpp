@@ -161,6 +161,17 @@ QRectF ViewerCompositionHelper::richTextPanelRect(const AnnotationElement& a, co
     return {q.position, QSizeF(kDefaultPanelWidth, kDefaultPanelHeight)};
 }
 
+QStringList ViewerCompositionHelper::textLines(const QString& text, int maxLines) {
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QChar breaking : {QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)}) {
+        plain.replace(breaking, QChar(u'\n'));
+    }
+    QStringList lines = plain.split(QChar(u'\n'));
+    if (lines.size() > maxLines) lines.erase(lines.begin() + std::max(maxLines, 1), lines.end());
+    return lines;
+}
+
 QRectF ViewerCompositionHelper::annotationBounds(const AnnotationElement& a, const Elements* elements,
                                                  double imageZoom) {
     const AnnotationElement q = elements ? projectAnnotation(*elements, a, imageZoom) : a;
@@ -172,10 +183,16 @@ QRectF ViewerCompositionHelper::annotationBounds(const AnnotationElement& a, con
     case AnnotationType::stepMarker: return centredSquare(40);
     case AnnotationType::text:
     case AnnotationType::commentBubble: {
+        // As wide as the longest line, one line's height more for each further line.
+        const bool text = q.type == AnnotationType::text;
+        const QStringList lines = textLines(q.text, text ? kTextMaxLines : kBubbleMaxLines);
+        qsizetype longest = 0;
+        for (const QString& line : lines) longest = std::max(longest, line.size());
         const double f = std::max(q.textSize, 12.0);
-        const double w = std::max(static_cast<double>(q.text.size()) * f * 0.58, 40.0);
-        const double grow = q.type == AnnotationType::text ? 4 : 8;
-        return QRectF(q.position, QSizeF(w, f * 1.55)).adjusted(-grow, -grow, grow, grow);
+        const double w = std::max(static_cast<double>(longest) * f * 0.58, 40.0);
+        const double h = f * 1.55 + static_cast<double>(lines.size() - 1) * f * kTextLineStep;
+        const double grow = text ? 4 : 8;
+        return QRectF(q.position, QSizeF(w, h)).adjusted(-grow, -grow, grow, grow);
     }
     case AnnotationType::richTextPanel: return richTextPanelRect(a, elements, imageZoom).adjusted(-4, -4, 4, 4);
     default: break;

@@ -5,6 +5,9 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <QStringList>
+
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -99,15 +102,33 @@ public:
     static std::optional<QColor> _parseDeltaColor(const nlohmann::json& value);
     static std::optional<ViewerTextPanelAlignment> _panelAlignmentFromDeltaAttributes(const nlohmann::json* attributes);
 
+    // Side of a mask's mosaic cell in canvas units, and the lines a text or a bubble shows
+    // (line breaks kept, never more than its painter draws).
+    static constexpr double kMaskCell = 10;
+    static constexpr int kTextMaxLines = 6;
+    static constexpr int kBubbleMaxLines = 4;
+    static constexpr double kTextLineStep = 1.2;  // the height of every further line, times the text size
+    static QStringList textLines(const QString& text, int maxLines);
+
 private:
+    // Paints what lies beneath a mask into the given canvas.
+    using PaintBeneath = std::function<void(QPainter&)>;
+
+    // The first `count` elements of `ordered`, back to front. Masks paint their mosaic only
+    // when `withMasks` is set: the layer a mask samples leaves earlier masks out.
+    static void _paintElements(QPainter& canvas, const FramePtr& frame, const std::vector<CanvasElement>& ordered,
+                               std::size_t count, double zoom, bool forExport, const QString* hiddenId,
+                               bool withMasks);
     static void _drawImage(QPainter& canvas, const Elements& elements, const ImageFrameComponent& image,
                            bool forExport, double zoom);
-    // `projected` is `annotation` in display coordinates.
+    // `projected` is `annotation` in display coordinates; a mask without `beneath` paints nothing.
     static void _drawAnnotation(QPainter& canvas, const AnnotationElement& projected,
-                                const AnnotationElement& annotation);
+                                const AnnotationElement& annotation, double zoom = 1,
+                                const PaintBeneath* beneath = nullptr);
     static void _drawText(QPainter& canvas, const AnnotationElement& a);
     static void _drawCommentBubble(QPainter& canvas, const AnnotationElement& a);
-    static void _drawPixelateMask(QPainter& canvas, const QRectF& rect, std::uint32_t colour, double opacity);
+    static void _drawPixelateMask(QPainter& canvas, const QRectF& rect, std::uint32_t colour, double opacity,
+                                  double zoom, const PaintBeneath& beneath);
     static void _drawStepMarker(QPainter& canvas, const AnnotationElement& a);
     static void _drawRichTextPanel(QPainter& canvas, const AnnotationElement& projected,
                                    const AnnotationElement& stored);

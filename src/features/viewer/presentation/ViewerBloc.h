@@ -102,9 +102,10 @@ private:
     QCoro::Task<> _onShareRequested();
     // Renders the whole content and hands the PNG to `deliver`, with isLoading around it.
     QCoro::Task<> _deliverComposition(std::function<QCoro::Task<>(QByteArray)> deliver, QString errorPrefix);
-    // Renders the frame at twice its resolution, cropped to what the export covers, as PNG.
+    // Renders the frame at its capture's own resolution, cropped to what the export covers, as PNG.
     static QCoro::Task<QByteArray> _generateCompositionBytes(FramePtr frame, std::optional<QString> focusImageId);
-    static QRectF _snapExportRect(const QRectF& r);
+    // Out to whole pixels at `scale` pixels per unit, counted from `anchor`.
+    static QRectF _snapExportRect(const QRectF& r, double scale = 2, QPointF anchor = {});
     // The frame to show after a save: the plan's, carried over to edits made while it ran.
     static FramePtr _applySavePlanPaths(const FramePtr& current, const FramePtr& saved, const FramePtr& planned);
     static SavedImageFormat _resolveSaveImageFormat(const QString& imagePath, const ViewerDocumentSavePlan& plan);

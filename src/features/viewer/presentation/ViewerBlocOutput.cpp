@@ -23,23 +23,40 @@ QString failureText(const std::exception& e) { return QString::fromUtf8(e.what()
 
 }  // namespace
 
-QRectF ViewerBloc::_snapExportRect(const QRectF& r) {
+QRectF ViewerBloc::_snapExportRect(const QRectF& r, double scale, QPointF anchor) {
     if (r.left() >= r.right() || r.top() >= r.bottom()) return r;
-    // Half units, so that at twice the resolution the rectangle covers whole pixels.
-    const double left = std::floor(r.left() * 2) / 2;
-    const double top = std::floor(r.top() * 2) / 2;
-    const double right = std::ceil(r.right() * 2) / 2;
-    const double bottom = std::ceil(r.bottom() * 2) / 2;
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
+    // Out to whole output pixels counted from the anchor, so that the pixels of the picture
+    // at the anchor land on output pixels as they are, without resampling. A hair past a
+    // pixel edge is rounding, not one more pixel.
+    constexpr double kSlack = 1e-6;
+    const auto down = [&](double v, double origin) {
+        return origin + std::floor((v - origin) * scale + kSlack) / scale;
+    };
+    const auto up = [&](double v, double origin) { return origin + std::ceil((v - origin) * scale - kSlack) / scale; };
+    return QRectF(QPointF(down(r.left(), anchor.x()), down(r.top(), anchor.y())),
+                  QPointF(up(r.right(), anchor.x()), up(r.bottom(), anchor.y())));
 }
 
 QCoro::Task<QByteArray> ViewerBloc::_generateCompositionBytes(FramePtr frame, std::optional<QString> focusImageId) {
+    // The document's own capture keeps its resolution, and the rest of the composition
+    // follows it.
+    const ViewerCompositionRenderer::Resolution resolution = ViewerCompositionRenderer::resolutionFor(frame);
+    const double scale = resolution.scale;
     const QRectF r = _snapExportRect(
-        ViewerDocumentGraphService::resolveExportRect(ViewerDocumentGraphService::build(frame), focusImageId));
+        ViewerDocumentGraphService::resolveExportRect(ViewerDocumentGraphService::build(frame), focusImageId), scale,
+        resolution.anchor);
+    if (!ViewerCompositionRenderer::outputSize(r, scale)) {
+        const auto pixels = [&](double units) {
+            const double count = std::ceil(units * scale);
+            return count < 1e15 ? QString::number(count, 'f', 0) : QString::number(count, 'g', 3);
+        };
+        throw Failure(QStringLiteral("La imagen final es demasiado grande para exportarla (%1 x %2 px)")
+                          .arg(pixels(r.width()), pixels(r.height())));
+    }
     // Frames are immutable and their bitmaps only read, so the render runs beside the
     // editor instead of freezing it for the length of a large save.
     // A named callable: g++ 12 destroys temporaries of a co_await expression twice.
-    auto render = [frame, r] { return ViewerCompositionRenderer::renderPng(frame, r); };
+    auto render = [frame, r, scale] { return ViewerCompositionRenderer::renderPng(frame, r, scale); };
     QByteArray bytes = co_await async::inBackground(std::move(render));
     if (bytes.isEmpty()) throw Failure("No se pudo generar bytes de composicion");
     co_return bytes;

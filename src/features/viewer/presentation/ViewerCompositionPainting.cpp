@@ -29,8 +29,10 @@ struct TextBlock {
     std::unique_ptr<QTextLayout> layout;
     QSizeF size;
 
+    // Line breaks in `text` start a new line.
     TextBlock(const QString& text, const QFont& font, double width, int maxLines)
-        : layout(std::make_unique<QTextLayout>(text, font)) {
+        : layout(std::make_unique<QTextLayout>(
+              ViewerCompositionHelper::textLines(text, maxLines).join(QChar::LineSeparator), font)) {
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTextDirection(Qt::LeftToRight);
@@ -104,6 +106,35 @@ QRectF visibleArea(const QPainter& canvas) {
     return area;
 }
 
+// Where a picture of `pixels` drawn into `target` lands one to one on whole device pixels,
+// if it does.
+std::optional<QPoint> wholePixelPlacement(const QTransform& device, const QRectF& target, QSize pixels) {
+    if (device.type() > QTransform::TxScale) return std::nullopt;
+    const QRectF mapped = device.mapRect(target);
+    constexpr double kSlack = 1e-3;  // of a pixel: what rounding leaves of an exact fit
+    const auto whole = [](double v) { return std::abs(v) < 1e9 && std::abs(v - std::round(v)) < kSlack; };
+    if (std::abs(mapped.width() - pixels.width()) >= kSlack || std::abs(mapped.height() - pixels.height()) >= kSlack ||
+        !whole(mapped.left()) || !whole(mapped.top())) {
+        return std::nullopt;
+    }
+    return QPoint(static_cast<int>(std::round(mapped.left())), static_cast<int>(std::round(mapped.top())));
+}
+
+// The workspace, or for export the frame's background, under everything else.
+void paintBackground(QPainter& canvas, const FramePtr& frame, bool forExport) {
+    const QRectF whole(QPointF(0, 0), frame->canvasSize());
+    if (forExport) {
+        canvas.fillRect(whole, argb(frame->backgroundColor()));
+        return;
+    }
+    canvas.fillRect(whole, argb(0xFF1A1D22));
+    canvas.save();
+    canvas.setPen(QPen(argb(0x22FFFFFF), 1.0));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRect(whole);
+    canvas.restore();
+}
+
 QFont fontOf(double pixelSize, int weight) {
     QFont font;
     font.setPixelSize(std::max(1, static_cast<int>(std::round(pixelSize))));
@@ -116,30 +147,40 @@ QFont fontOf(double pixelSize, int weight) {
 void ViewerCompositionHelper::paintFrame(QPainter& canvas, const FramePtr& frame, double contentZoom, bool forExport,
                                          const std::optional<QString>& hiddenElementId) {
     const double zoom = forExport ? 1.0 : contentZoom;
-    const QRectF whole(QPointF(0, 0), frame->canvasSize());
-    if (forExport) {
-        canvas.fillRect(whole, argb(frame->backgroundColor()));
-    } else {
-        canvas.fillRect(whole, argb(0xFF1A1D22));
-        canvas.save();
-        canvas.setPen(QPen(argb(0x22FFFFFF), 1.0));
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawRect(whole);
-        canvas.restore();
-    }
-    const auto& elements = frame->elements();
+    paintBackground(canvas, frame, forExport);
     const bool hiding = !forExport && hiddenElementId && !hiddenElementId->isEmpty();
+    const auto ordered = ViewerDocumentGraphService::build(frame).orderedElements();
+    _paintElements(canvas, frame, ordered, ordered.size(), zoom, forExport, hiding ? &*hiddenElementId : nullptr,
+                   true);
+}
+
+void ViewerCompositionHelper::_paintElements(QPainter& canvas, const FramePtr& frame,
+                                             const std::vector<CanvasElement>& ordered, std::size_t count,
+                                             double zoom, bool forExport, const QString* hiddenId, bool withMasks) {
+    const auto& elements = frame->elements();
     const QRectF visible = visibleArea(canvas);
-    for (const auto& element : ViewerDocumentGraphService::build(frame).orderedElements()) {
-        if (hiding && elementId(element) == *hiddenElementId) continue;
+    for (std::size_t i = 0; i < count && i < ordered.size(); ++i) {
+        const CanvasElement& element = ordered[i];
+        if (hiddenId && elementId(element) == *hiddenId) continue;
         if (const auto* image = std::get_if<ImageFrameComponent>(&element)) {
             const double border = std::max(image->style.borderWidth, 0.0);
             const QRectF extent = imageFrameRect(*image, &elements, zoom).adjusted(-border, -border, border, border);
-            if (extent.intersects(visible)) _drawImage(canvas, elements, *image, forExport, zoom);
+            // The layer a mask samples draws its pictures straight from the source: it is
+            // tiny, and its scaled copies have no place in the canvas's cache.
+            if (extent.intersects(visible)) _drawImage(canvas, elements, *image, forExport || !withMasks, zoom);
         } else if (const auto* annotation = std::get_if<AnnotationElement>(&element)) {
             const AnnotationElement projected = projectAnnotation(elements, *annotation, zoom);
             const auto extent = paintedExtent(projected);
-            if (!extent || extent->intersects(visible)) _drawAnnotation(canvas, projected, *annotation);
+            if (extent && !extent->intersects(visible)) continue;
+            if (!withMasks) {
+                _drawAnnotation(canvas, projected, *annotation, zoom);
+                continue;
+            }
+            const PaintBeneath beneath = [&, i](QPainter& layer) {
+                paintBackground(layer, frame, forExport);
+                _paintElements(layer, frame, ordered, i, zoom, forExport, hiddenId, false);
+            };
+            _drawAnnotation(canvas, projected, *annotation, zoom, &beneath);
         }
     }
 }
@@ -165,6 +206,10 @@ void ViewerCompositionHelper::_drawImage(QPainter& canvas, const Elements& eleme
                 canvas.resetTransform();
                 canvas.drawImage(pixels.topLeft().toPoint(), scaled);
             }
+        } else if (const auto at = wholePixelPlacement(device, target, image.image->size())) {
+            // An export at the picture's own resolution copies its pixels as they are.
+            canvas.resetTransform();
+            canvas.drawImage(*at, *image.image);
         } else {
             canvas.drawImage(target, *image.image, QRectF(QPointF(0, 0), QSizeF(image.image->size())));
         }
@@ -180,7 +225,8 @@ void ViewerCompositionHelper::_drawImage(QPainter& canvas, const Elements& eleme
 }
 
 void ViewerCompositionHelper::_drawAnnotation(QPainter& canvas, const AnnotationElement& a,
-                                              const AnnotationElement& annotation) {
+                                              const AnnotationElement& annotation, double zoom,
+                                              const PaintBeneath* beneath) {
     const QPen stroke(argb(a.color), a.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const double o = std::clamp(a.opacity, 0.05, 1.0);
     switch (a.type) {
@@ -208,7 +254,9 @@ void ViewerCompositionHelper::_drawAnnotation(QPainter& canvas, const Annotation
     case AnnotationType::richTextPanel: _drawRichTextPanel(canvas, a, annotation); break;
     case AnnotationType::commentBubble: _drawCommentBubble(canvas, a); break;
     case AnnotationType::blur:
-        if (a.endPosition) _drawPixelateMask(canvas, normalizedRect(a.position, *a.endPosition), a.color, o);
+        if (a.endPosition && beneath) {
+            _drawPixelateMask(canvas, normalizedRect(a.position, *a.endPosition), a.color, o, zoom, *beneath);
+        }
         break;
     case AnnotationType::stepMarker: _drawStepMarker(canvas, a); break;
     case AnnotationType::eraser:
@@ -217,12 +265,12 @@ void ViewerCompositionHelper::_drawAnnotation(QPainter& canvas, const Annotation
 }
 
 void ViewerCompositionHelper::_drawText(QPainter& canvas, const AnnotationElement& a) {
-    const TextBlock block(a.text, fontOf(std::max(a.textSize, 12.0), QFont::DemiBold), 600, 6);
+    const TextBlock block(a.text, fontOf(std::max(a.textSize, 12.0), QFont::DemiBold), 600, kTextMaxLines);
     block.draw(canvas, a.position, argb(a.color));
 }
 
 void ViewerCompositionHelper::_drawCommentBubble(QPainter& canvas, const AnnotationElement& a) {
-    const TextBlock block(a.text, fontOf(std::max(a.textSize, 12.0), QFont::DemiBold), 460, 4);
+    const TextBlock block(a.text, fontOf(std::max(a.textSize, 12.0), QFont::DemiBold), 460, kBubbleMaxLines);
     const QRectF box(a.position, QSizeF(block.size.width() + 28, block.size.height() + 20));
     const double b = box.bottom(), x = box.left();
     canvas.save();
@@ -235,26 +283,66 @@ void ViewerCompositionHelper::_drawCommentBubble(QPainter& canvas, const Annotat
 }
 
 void ViewerCompositionHelper::_drawPixelateMask(QPainter& canvas, const QRectF& rect, std::uint32_t colour,
-                                                double opacity) {
-    // A veil and a checkerboard: the pixels beneath are never read, so nothing of them leaks.
-    canvas.fillRect(rect, withAlpha(0xFF000000, 0.18 * opacity + 0.18));
-    // The board is one tile of 2 x 2 cells repeated from the mask's corner: one fill, however
-    // many cells. Its cells are sampled, never smoothed, so their edges stay sharp at any scale.
-    constexpr int kCell = 10;
-    QImage tile(2 * kCell, 2 * kCell, QImage::Format_ARGB32_Premultiplied);
-    tile.fill(withAlpha(colour, 0.22));
-    {
-        QPainter cells(&tile);
-        cells.setCompositionMode(QPainter::CompositionMode_Source);
-        cells.fillRect(0, 0, kCell, kCell, withAlpha(0xFF000000, 0.36));
-        cells.fillRect(kCell, kCell, kCell, kCell, withAlpha(0xFF000000, 0.36));
+                                                double opacity, double zoom, const PaintBeneath& beneath) {
+    // What lies beneath becomes a coarse mosaic: one colour per cell, the average of the
+    // cell, so no text or face under the mask can be read back from the picture. Cells
+    // never shrink below their size in canvas units, whatever the zoom.
+    const double cell = kMaskCell * std::max(1.0, zoom);
+    const QRectF shown = visibleArea(canvas) & rect;
+    if (!shown.isEmpty() && std::isfinite(rect.width()) && std::isfinite(rect.height())) {
+        // The cells are worked out in blocks fixed to the mask's corner, so a canvas painted
+        // in bands gets the very same cells as one painted whole.
+        constexpr double kBlock = 32;   // cells a side
+        constexpr int kSamples = 4;     // samples a side averaged into a cell
+        const double columns = std::ceil(rect.width() / cell), rows = std::ceil(rect.height() / cell);
+        const auto blockRange = [&](double from, double to, double origin, double total) {
+            const double first = std::clamp(std::floor((from - origin) / cell), 0.0, total);
+            const double last = std::clamp(std::ceil((to - origin) / cell), 0.0, total);
+            return std::pair{std::floor(first / kBlock), std::ceil(last / kBlock)};
+        };
+        const auto [bx0, bx1] = blockRange(shown.left(), shown.right(), rect.left(), columns);
+        const auto [by0, by1] = blockRange(shown.top(), shown.bottom(), rect.top(), rows);
+        canvas.save();
+        // Each device pixel belongs to exactly one cell and takes its colour as it is: the
+        // picture beneath shows through nowhere, not even at a cell's edge.
+        canvas.setRenderHint(QPainter::Antialiasing, false);
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+        // Every edge is worked out from the mask's corner and its index, so that neighbouring
+        // cells meet exactly, without a gap of a pixel in between.
+        const auto edgeX = [&](double column) { return rect.left() + column * cell; };
+        const auto edgeY = [&](double row) { return rect.top() + row * cell; };
+        for (double by = by0; by < by1; ++by) {
+            for (double bx = bx0; bx < bx1; ++bx) {
+                const double column0 = bx * kBlock, row0 = by * kBlock;
+                const int across = static_cast<int>(std::min(kBlock, columns - column0));
+                const int down = static_cast<int>(std::min(kBlock, rows - row0));
+                if (across <= 0 || down <= 0) continue;
+                const QPointF origin(edgeX(column0), edgeY(row0));
+                QImage samples(across * kSamples, down * kSamples, QImage::Format_ARGB32_Premultiplied);
+                if (samples.isNull()) continue;
+                samples.fill(Qt::transparent);
+                {
+                    QPainter layer(&samples);
+                    layer.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                                         QPainter::TextAntialiasing);
+                    layer.scale(kSamples / cell, kSamples / cell);
+                    layer.translate(-origin);
+                    beneath(layer);
+                }
+                const QImage cells = samples.scaled(across, down, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                for (int y = 0; y < down; ++y) {
+                    for (int x = 0; x < across; ++x) {
+                        const QRectF r = QRectF(QPointF(edgeX(column0 + x), edgeY(row0 + y)),
+                                                QPointF(edgeX(column0 + x + 1), edgeY(row0 + y + 1))) &
+                                         rect;
+                        if (r.intersects(shown)) canvas.fillRect(r, QColor::fromRgba(cells.pixel(x, y)));
+                    }
+                }
+            }
+        }
+        canvas.restore();
     }
-    QBrush board(tile);
-    board.setTransform(QTransform::fromTranslate(rect.left(), rect.top()));
-    canvas.save();
-    canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    canvas.fillRect(rect, board);
-    canvas.restore();
+    canvas.fillRect(rect, withAlpha(0xFF000000, 0.18 * opacity + 0.18));
     canvas.save();
     canvas.setPen(QPen(withAlpha(colour, 0.85), 1.4));
     canvas.setBrush(Qt::NoBrush);
