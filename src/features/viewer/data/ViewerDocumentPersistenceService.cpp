@@ -260,19 +260,26 @@ void ViewerDocumentPersistenceService::_writeFrameDocument(const char* kind, con
     }
 }
 
+// Documents are written and flushed to disk on a worker thread: a flush can take far longer
+// than a frame of the interface. The frame is immutable, so the worker only reads it.
+// Callers keep writes of one file in order; nothing here orders them.
 QCoro::Task<> ViewerDocumentPersistenceService::saveEditableFrame(FramePtr frame, QString imagePath, double zoom) {
-    _writeFrameDocument("viewer_editable_document", sidecarPathForImage(imagePath), *frame, imagePath, zoom);
-    co_return;
+    auto write = [frame = std::move(frame), imagePath, zoom] {
+        _writeFrameDocument("viewer_editable_document", sidecarPathForImage(imagePath), *frame, imagePath, zoom);
+    };
+    co_await async::inBackground(std::move(write));
 }
 
 QCoro::Task<> ViewerDocumentPersistenceService::saveRecoveryDraft(FramePtr frame, QString imagePath, double zoom) {
-    _writeFrameDocument("viewer_recovery_draft", recoveryDraftPathForImage(imagePath), *frame, imagePath, zoom);
-    co_return;
+    auto write = [frame = std::move(frame), imagePath, zoom] {
+        _writeFrameDocument("viewer_recovery_draft", recoveryDraftPathForImage(imagePath), *frame, imagePath, zoom);
+    };
+    co_await async::inBackground(std::move(write));
 }
 
 QCoro::Task<> ViewerDocumentPersistenceService::clearRecoveryDraft(QString imagePath) {
-    QFile::remove(recoveryDraftPathForImage(imagePath));
-    co_return;
+    auto remove = [imagePath] { QFile::remove(recoveryDraftPathForImage(imagePath)); };
+    co_await async::inBackground(std::move(remove));
 }
 
 QString ViewerDocumentPersistenceService::_resolveSidecarFile(const QString& imagePath) {
@@ -546,7 +553,9 @@ QCoro::Task<ViewerDocumentSavePlan> ViewerDocumentPersistenceService::prepareSav
         plan.frame = frame;
     } else {
         plan.outputPathWithoutExtension = stripFileExtension(imagePath);
-        plan.frame = _buildEditableFrameForSingleOutput(imagePath, frame);
+        // The copy of the source is read, written and flushed on a worker thread.
+        auto copy = [imagePath, frame] { return _buildEditableFrameForSingleOutput(imagePath, frame); };
+        plan.frame = co_await async::inBackground(std::move(copy));
     }
     co_return plan;
 }

@@ -76,8 +76,8 @@ public:
     static FramePtr migrateLegacyAnnotationSpaces(const FramePtr& frame, int version);
 
 private:
-    void _writeFrameDocument(const char* kind, const QString& filePath, const FrameState& frame,
-                             const QString& imagePath, double zoom);
+    static void _writeFrameDocument(const char* kind, const QString& filePath, const FrameState& frame,
+                                    const QString& imagePath, double zoom);
     QString _resolveSidecarFile(const QString& imagePath);
     // The frame and the zoom stored in a document file; nothing when it is missing or unusable.
     std::optional<ViewerDocumentLoadResult> _tryLoadFrameFromFile(const QString& file,
@@ -87,7 +87,7 @@ private:
     SharedImage _loadImage(const QString& path) const;
     FramePtr _defaultFrame(const QString& imagePath, const ViewerImageFrameDefaults& defaults);
     ViewerDocumentLoadResult _loadFrameResultNow(const ViewerImageFrameDefaults& defaults, const QString& imagePath);
-    FramePtr _buildEditableFrameForSingleOutput(const QString& imagePath, const FramePtr& frame);
+    static FramePtr _buildEditableFrameForSingleOutput(const QString& imagePath, const FramePtr& frame);
     static void _ensureEditableSourceCopy(const QString& imagePath, const QString& assetPath);
 
     FileSystemService& _files;

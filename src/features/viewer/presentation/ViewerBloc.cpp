@@ -53,8 +53,13 @@ void ViewerBloc::add(const ViewerEvent& event) {
             else if constexpr (std::is_same_v<E, ViewerRichTextPanelAdded>) _onRichTextPanelAdded(e);
             else if constexpr (std::is_same_v<E, ViewerImageAdded>) spawn(_onImageAdded(e), "ViewerImageAdded");
             else if constexpr (std::is_same_v<E, ViewerElementSelected>) _onElementSelected(e);
-            else if constexpr (std::is_same_v<E, ViewerElementMoved>) _onElementMoved(e);
-            else if constexpr (std::is_same_v<E, ViewerElementResized>) _onElementResized(e);
+            // What is left of a drag ended by an undo or another document moves nothing.
+            else if constexpr (std::is_same_v<E, ViewerElementMoved>) {
+                if (!_dragCancelled) _onElementMoved(e);
+            }
+            else if constexpr (std::is_same_v<E, ViewerElementResized>) {
+                if (!_dragCancelled) _onElementResized(e);
+            }
             else if constexpr (std::is_same_v<E, ViewerElementZOrderChanged>) _onElementZOrderChanged(e);
             else if constexpr (std::is_same_v<E, ViewerElementDeleted>) _onElementDeleted(e);
             else if constexpr (std::is_same_v<E, ViewerSelectedFrameStyleChanged>) _onSelectedFrameStyleChanged(e);
@@ -95,7 +100,8 @@ int ViewerBloc::inferNextStepMarkerNumber(const FrameState& frame) {
 
 void ViewerBloc::_scheduleAutoSave() {
     _hasUnsavedChanges = true;
-    _autoSaveTimer.start();
+    _draftDue = true;
+    if (!_closed) _autoSaveTimer.start();
 }
 
 void ViewerBloc::_commitFrame(FramePtr newFrame, FramePtr previousFrame, const Commit& commit) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/utils/Bloc.h"
+#include "core/utils/TurnQueue.h"
 #include "features/settings/domain/SettingsEntity.h"
 #include "features/viewer/presentation/ViewerEvent.h"
 #include "features/viewer/presentation/ViewerState.h"
 
+#include <QHash>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -62,6 +64,12 @@ private:
 
     // Opening and the canvas.
     QCoro::Task<> _onStarted(ViewerStarted event);
+    // Writes the draft of the document shown while edits no draft holds remain; false when a
+    // write failed. Called with the document's file turn held.
+    QCoro::Task<bool> _writeDueDraft();
+    // Ends a drawing, move or resize under way, showing the frame from before it again; what
+    // is left of a move or resize is then ignored. True when that changed the frame shown.
+    bool _abandonGesture();
     void _onCanvasResized(const ViewerCanvasResized& event);
     QCoro::Task<> _onImageAdded(ViewerImageAdded event);
     FramePtr _constrainImagesToCanvas(const FramePtr& frame, double s) const;
@@ -106,6 +114,15 @@ private:
     static QCoro::Task<QByteArray> _generateCompositionBytes(FramePtr frame, std::optional<QString> focusImageId);
     // Out to whole pixels at `scale` pixels per unit, counted from `anchor`.
     static QRectF _snapExportRect(const QRectF& r, double scale = 2, QPointF anchor = {});
+    // The save repoints the images showing the file it overwrites at untouched copies: old
+    // path to new path, by image id and, for images of other ids, by path alone.
+    struct SavePathMap {
+        QHash<QString, QString> byId;
+        QHash<QString, QString> byPath;
+        bool empty() const { return byPath.isEmpty(); }
+    };
+    static SavePathMap _savePathMap(const FramePtr& saved, const FramePtr& planned);
+    static FramePtr _repointImages(const FramePtr& frame, const SavePathMap& map);
     // The frame to show after a save: the plan's, carried over to edits made while it ran.
     static FramePtr _applySavePlanPaths(const FramePtr& current, const FramePtr& saved, const FramePtr& planned);
     static SavedImageFormat _resolveSaveImageFormat(const QString& imagePath, const ViewerDocumentSavePlan& plan);
@@ -150,6 +167,14 @@ private:
     ISettingsRepository& _settings;
     ShareService& _share;
 
+    // Saves, draft writes and draft removals of the documents shown, one at a time and in the
+    // order they were asked for.
+    async::TurnQueue _documentFiles;
+    quint64 _openRequests = 0;  // openings asked for: the last one wins
+    quint64 _document = 0;      // documents shown: a write asked for under another is dropped
+    bool _draftDue = false;     // edits that no draft write has taken yet
+    int _fileWritesInFlight = 0;  // saves and autosaves begun and not ended: isAutoSaving
+    bool _dragCancelled = false;
     QTimer _autoSaveTimer;
     bool _closed = false;
     bool _hasUnsavedChanges = false;

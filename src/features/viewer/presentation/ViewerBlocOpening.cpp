@@ -3,6 +3,7 @@
 #include "core/services/FileSystemService.h"
 #include "core/utils/Failure.h"
 #include "core/utils/ImageDecoder.h"
+#include "core/utils/TurnQueue.h"
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/domain/ViewerDocumentGraphService.h"
@@ -31,12 +32,14 @@ QString failureText(const std::exception& e) {
 
 QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
     QPointer<ViewerBloc> self(this);
+    // Loads may finish in any order: only the image asked for last is shown.
+    const quint64 request = ++_openRequests;
     emitState(state().copyWith({.isLoading = true, .clearErrorMessage = true}));
     try {
         const QString folder = QFileInfo(event.imagePath).absolutePath();
         const ViewerDocumentLoadResult loaded =
             co_await _persistence.loadFrameResultForImage(frameDefaults(event), event.imagePath);
-        if (!self) co_return;
+        if (!self || request != _openRequests) co_return;
         const FramePtr frame = _constrainImagesToCanvas(loaded.frame, state().canvasZoom);
         std::optional<QString> selected;
         for (const auto& element : frame->elements()) {
@@ -46,37 +49,73 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
             }
         }
         const QStringList listing = co_await _files.listJpgFiles(folder);
-        if (!self) co_return;
+        if (!self || request != _openRequests) co_return;
+        // The document shown until now leaves only once its own file work (a save, a draft)
+        // is done and its last edits are in its draft.
+        async::TurnQueue::Turn turn = co_await _documentFiles.next();
+        if (!self || !turn || request != _openRequests) co_return;
+        // A drag under way is dropped, not written: it would never be finished.
+        _abandonGesture();
+        const bool written = co_await _writeDueDraft();
+        if (!self || request != _openRequests) co_return;
+        _abandonGesture();
+        _autoSaveTimer.stop();
+        _autoSaveQueued = false;
+        _draftDue = false;
+        ++_document;
+        // The previous document's bitmaps go with the last frame that holds them: replacing
+        // the frame and both stacks here releases each of them once.
+        ViewerState::Changes shown{.frame = frame,
+                                   .canvasZoom = loaded.canvasZoom,
+                                   .activeTool = AnnotationType::selection,
+                                   .activeStepMarkerNext = inferNextStepMarkerNumber(*frame),
+                                   .undoStack = std::vector<FramePtr>{},
+                                   .redoStack = std::vector<FramePtr>{},
+                                   .isDrawing = false,
+                                   .isLoading = false,
+                                   .recentCaptures = listing,
+                                   .recentProjectPath = folder,
+                                   .selectedElementId = selected,
+                                   .recoveredSession = loaded.recovered,
+                                   .clearAutoSavePath = true,
+                                   .clearErrorMessage = written,
+                                   .clearSelectedElement = !selected};
         // Known before the new state is published: the screens ask for the document's
         // image path as soon as they see it.
         _imagePath = event.imagePath;
         _folderPath = folder;
-        // The previous document's bitmaps go with the last frame that holds them: replacing
-        // the frame and both stacks here releases each of them once.
-        emitState(state().copyWith({.frame = frame,
-                                    .canvasZoom = loaded.canvasZoom,
-                                    .activeTool = AnnotationType::selection,
-                                    .activeStepMarkerNext = inferNextStepMarkerNumber(*frame),
-                                    .undoStack = std::vector<FramePtr>{},
-                                    .redoStack = std::vector<FramePtr>{},
-                                    .isLoading = false,
-                                    .recentCaptures = listing,
-                                    .recentProjectPath = folder,
-                                    .selectedElementId = selected,
-                                    .recoveredSession = loaded.recovered,
-                                    .clearAutoSavePath = true,
-                                    .clearErrorMessage = true,
-                                    .clearSelectedElement = !selected}));
+        emitState(state().copyWith(shown));
         // A recovered draft stays current when the editor closes without further edits.
         _hasUnsavedChanges = loaded.recovered;
         _initialCanvasFitPending = true;
     } catch (const std::exception& e) {
-        if (!self) co_return;
+        if (!self || request != _openRequests) co_return;
         _initialCanvasFitPending = false;
         emitState(state().copyWith({.isLoading = false,
                                     .errorMessage = QStringLiteral("Error al cargar el visor: ") + failureText(e),
                                     .clearRecentProjectPath = true}));
     }
+}
+
+QCoro::Task<bool> ViewerBloc::_writeDueDraft() {
+    QPointer<ViewerBloc> self(this);
+    // Edits made while a draft is written are written after it, until none is left.
+    while (_draftDue && !_imagePath.isEmpty() && !state().frame->elements().empty()) {
+        _draftDue = false;
+        const FramePtr frame = state().frame;
+        const QString path = _imagePath;
+        const double zoom = state().canvasZoom;
+        try {
+            co_await _persistence.saveRecoveryDraft(frame, path, zoom);
+        } catch (const std::exception& e) {
+            if (!self) co_return false;
+            emitState(state().copyWith(
+                {.errorMessage = QStringLiteral("Error al guardar borrador: ") + failureText(e)}));
+            co_return false;
+        }
+        if (!self) co_return false;
+    }
+    co_return true;
 }
 
 FramePtr ViewerBloc::_constrainImagesToCanvas(const FramePtr& frame, double s) const {
@@ -156,7 +195,13 @@ QCoro::Task<> ViewerBloc::_onImageAdded(ViewerImageAdded event) {
 QCoro::Task<> ViewerBloc::close() {
     _closed = true;
     _autoSaveTimer.stop();
+    QPointer<ViewerBloc> self(this);
+    // After a save or a draft write already under way: a save that completes after the last
+    // draft would delete it, edits made during the save included.
+    async::TurnQueue::Turn turn = co_await _documentFiles.next();
+    if (!self || !turn) co_return;
     if (!_hasUnsavedChanges || _imagePath.isEmpty() || state().frame->elements().empty()) co_return;
+    _draftDue = false;
     try {
         co_await _persistence.saveRecoveryDraft(state().frame, _imagePath, state().canvasZoom);
     } catch (const std::exception&) {

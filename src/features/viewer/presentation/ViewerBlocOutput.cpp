@@ -67,38 +67,59 @@ SavedImageFormat ViewerBloc::_resolveSaveImageFormat(const QString& imagePath, c
     return png || plan.isComposed ? SavedImageFormat::png : SavedImageFormat::jpg;
 }
 
-FramePtr ViewerBloc::_applySavePlanPaths(const FramePtr& current, const FramePtr& saved, const FramePtr& planned) {
-    if (current == saved) return planned;
-    // The plan only repoints images at their asset copies: carry those changes over to the
-    // images of the frame now shown, which may hold edits made while the save ran.
+ViewerBloc::SavePathMap ViewerBloc::_savePathMap(const FramePtr& saved, const FramePtr& planned) {
     QHash<QString, QString> before;
     for (const auto& element : saved->elements()) {
         if (const auto* image = std::get_if<ImageFrameComponent>(&element)) before.insert(image->id, image->path);
     }
-    QHash<QString, std::pair<QString, QString>> moved;  // id -> (old path, new path)
+    SavePathMap map;
     for (const auto& element : planned->elements()) {
         const auto* image = std::get_if<ImageFrameComponent>(&element);
-        if (image && before.contains(image->id) && before.value(image->id) != image->path) {
-            moved.insert(image->id, {before.value(image->id), image->path});
-        }
+        if (!image || !before.contains(image->id) || before.value(image->id) == image->path) continue;
+        map.byId.insert(image->id, image->path);
+        if (!map.byPath.contains(before.value(image->id))) map.byPath.insert(before.value(image->id), image->path);
     }
-    if (moved.isEmpty()) return current;
-    std::vector<CanvasElement> elements = current->elements();
+    return map;
+}
+
+FramePtr ViewerBloc::_repointImages(const FramePtr& frame, const SavePathMap& map) {
+    if (!frame || map.empty()) return frame;
+    std::vector<CanvasElement> elements = frame->elements();
+    bool changed = false;
     for (auto& element : elements) {
         const auto* image = std::get_if<ImageFrameComponent>(&element);
-        if (!image || !moved.contains(image->id)) continue;
-        const auto& [oldPath, newPath] = moved[image->id];
-        if (image->path == oldPath) element = image->copyWith({.path = newPath});
+        // Only images still showing an overwritten file: every copy holds the same pixels, an
+        // image's own copy is preferred.
+        if (!image || !map.byPath.contains(image->path)) continue;
+        element = image->copyWith({.path = map.byId.value(image->id, map.byPath.value(image->path))});
+        changed = true;
     }
-    return current->copyWith(std::nullopt, std::move(elements));
+    return changed ? frame->copyWith(std::nullopt, std::move(elements)) : frame;
+}
+
+FramePtr ViewerBloc::_applySavePlanPaths(const FramePtr& current, const FramePtr& saved, const FramePtr& planned) {
+    if (current == saved) return planned;
+    // The plan only repoints images at their asset copies: carry those changes over to the
+    // images of the frame now shown, which may hold edits made while the save ran.
+    return _repointImages(current, _savePathMap(saved, planned));
 }
 
 QCoro::Task<> ViewerBloc::_saveComposition() {
     if (_imagePath.isEmpty()) co_return;
     QPointer<ViewerBloc> self(this);
     const QString sourcePath = _imagePath;
-    _folderPath = QFileInfo(sourcePath).absolutePath();
+    const quint64 document = _document;
     const FramePtr savedFrame = state().frame;
+    ++_fileWritesInFlight;
+    emitState(state().copyWith({.isAutoSaving = true, .clearErrorMessage = true}));
+    // After any draft write of the document under way (its removal below must come after
+    // it), and before any asked for later.
+    async::TurnQueue::Turn turn = co_await _documentFiles.next();
+    if (!self || !turn) co_return;
+    // An opening asked for before the save may have shown another image meanwhile; while
+    // the save holds the turn none can.
+    const bool stillOpen = document == _document;
+    if (stillOpen) _folderPath = QFileInfo(sourcePath).absolutePath();
     ViewerDocumentSavePlan plan;
     try {
         plan = co_await _persistence.prepareSavePlan(sourcePath, savedFrame);
@@ -106,11 +127,12 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         // Without the untouched copy of the source the save would destroy it.
         if (!self) co_return;
         emitState(state().copyWith(
-            {.errorMessage = QStringLiteral("Error al guardar composicion: ") + failureText(e)}));
+            {.isAutoSaving = --_fileWritesInFlight > 0,
+             .errorMessage = QStringLiteral("Error al guardar composicion: ") + failureText(e)}));
         co_return;
     }
     if (!self) co_return;
-    emitState(state().copyWith({.isAutoSaving = true, .clearAutoSavePath = true, .clearErrorMessage = true}));
+    emitState(state().copyWith({.clearAutoSavePath = true}));
     try {
         const SettingsEntity settings = co_await _settings.loadSettings();
         if (!self) co_return;
@@ -120,46 +142,59 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         const QString savedPath =
             co_await _files.saveImageBytes(format, bytes, plan.outputPathWithoutExtension, settings.jpegSaveQuality());
         if (!self) co_return;
-        // Another image may have been opened while the image was written: the editor then
-        // keeps working on that one, and only the files of the saved document change.
-        const bool stillOpen = _imagePath == sourcePath;
+        // Another image may have been opened before the save began: the editor then keeps
+        // working on that one, and only the files of the saved document change.
         if (!plan.isComposed && stillOpen) _imagePath = savedPath;
-        const FramePtr sidecarFrame = plan.isComposed ? state().frame : plan.frame;
+        const FramePtr sidecarFrame = !plan.isComposed ? plan.frame : stillOpen ? state().frame : savedFrame;
         co_await _persistence.saveEditableFrame(sidecarFrame, savedPath, state().canvasZoom);
         if (!self) co_return;
         // Only now that the image and its sidecar are written does the draft go.
         co_await _persistence.clearRecoveryDraft(sourcePath);
+        if (!self) co_return;
         if (savedPath != sourcePath) co_await _persistence.clearRecoveryDraft(savedPath);
         if (!self) co_return;
-
-        const bool editedMeanwhile = state().frame != savedFrame;
-        if (stillOpen) {
-            _hasUnsavedChanges = false;
-            // A draft still pending would only repeat what was just saved, and the next
-            // opening would take it for a session to recover.
-            if (!editedMeanwhile) {
-                _autoSaveTimer.stop();
-                _autoSaveQueued = false;
-            }
-        }
         QString folder = state().recentProjectPath.value_or(_folderPath);
         if (folder.isEmpty()) folder = QFileInfo(savedPath).absolutePath();
         QStringList listing = co_await _files.listJpgFiles(folder);
         if (!self) co_return;
         if (listing.isEmpty()) listing = state().recentCaptures;
-        emitState(state().copyWith({.frame = _applySavePlanPaths(state().frame, savedFrame, plan.frame),
-                                    .isAutoSaving = false,
-                                    .recentCaptures = listing,
-                                    .recentProjectPath = state().recentProjectPath.value_or(_folderPath),
-                                    .autoSavePath = savedPath,
-                                    .clearRecoveredSession = true}));
+        ViewerState::Changes saved{.recentCaptures = listing,
+                                   .recentProjectPath = state().recentProjectPath.value_or(_folderPath),
+                                   .autoSavePath = savedPath,
+                                   .clearRecoveredSession = true};
+        bool editedMeanwhile = false;
+        if (stillOpen) {
+            // Every frame the editor can still show, by undo, redo or the end of a drag, names
+            // the untouched copies: the file they named now holds the annotated picture.
+            const SavePathMap map = _savePathMap(savedFrame, plan.frame);
+            std::vector<FramePtr> undo = state().undoStack, redo = state().redoStack;
+            for (FramePtr& frame : undo) frame = _repointImages(frame, map);
+            for (FramePtr& frame : redo) frame = _repointImages(frame, map);
+            _drawingStartFrame = _repointImages(_drawingStartFrame, map);
+            _interactionStartFrame = _repointImages(_interactionStartFrame, map);
+            editedMeanwhile = state().frame != savedFrame;
+            saved.frame = _applySavePlanPaths(state().frame, savedFrame, plan.frame);
+            saved.undoStack = std::move(undo);
+            saved.redoStack = std::move(redo);
+            _hasUnsavedChanges = editedMeanwhile;
+            // A draft still pending would only repeat what was just saved, and the next
+            // opening would take it for a session to recover.
+            _draftDue = editedMeanwhile;
+            if (!editedMeanwhile) {
+                _autoSaveTimer.stop();
+                _autoSaveQueued = false;
+            }
+        }
+        saved.isAutoSaving = --_fileWritesInFlight > 0;
+        emitState(state().copyWith(saved));
         // Edits made while the save ran are not in the image just written: they get a draft
         // of their own, as any other unsaved change.
-        if (stillOpen && editedMeanwhile) _scheduleAutoSave();
+        if (editedMeanwhile) _scheduleAutoSave();
     } catch (const std::exception& e) {
         if (!self) co_return;
         emitState(state().copyWith(
-            {.isAutoSaving = false, .errorMessage = QStringLiteral("Error al guardar composicion: ") + failureText(e)}));
+            {.isAutoSaving = --_fileWritesInFlight > 0,
+             .errorMessage = QStringLiteral("Error al guardar composicion: ") + failureText(e)}));
     }
 }
 
