@@ -97,6 +97,12 @@ TEST_F(ViewerEditSafetyTest, OpeningAnotherImageWritesTheLastEditsDraftForItsOwn
     EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(second)));
     EXPECT_FALSE(reopen(second)->state().recoveredSession);
     EXPECT_TRUE(reopen(first)->state().recoveredSession);
+
+    // Opening the image shown once more, as a click on its own tile does, keeps the edit too.
+    place(AnnotationType::stepMarker, {700, 350});
+    open(second);
+    EXPECT_TRUE(s().recoveredSession);
+    EXPECT_EQ(elements().size(), 2u);
 }
 
 TEST_F(ViewerEditSafetyTest, OpeningAnotherImageEndsTheGestureUnderWay) {

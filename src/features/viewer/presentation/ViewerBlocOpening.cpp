@@ -36,6 +36,15 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
     const quint64 request = ++_openRequests;
     emitState(state().copyWith({.isLoading = true, .clearErrorMessage = true}));
     try {
+        if (event.imagePath == _imagePath) {
+            // Opening the image shown again reads its files: its last edits go there first.
+            async::TurnQueue::Turn turn = co_await _documentFiles.next();
+            if (!self || !turn || request != _openRequests) co_return;
+            _abandonGesture();
+            const bool written = co_await _writeDueDraft();
+            if (!self || request != _openRequests) co_return;
+            (void)written;  // a failure is shown; the files are read as they are
+        }
         const QString folder = QFileInfo(event.imagePath).absolutePath();
         const ViewerDocumentLoadResult loaded =
             co_await _persistence.loadFrameResultForImage(frameDefaults(event), event.imagePath);
