@@ -41,9 +41,9 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
             async::TurnQueue::Turn turn = co_await _documentFiles.next();
             if (!self || !turn || request != _openRequests) co_return;
             _abandonGesture();
-            const bool written = co_await _writeDueDraft();
+            // A failure is shown, and the files are read as they are.
+            [[maybe_unused]] const bool drafted = co_await _writeDueDraft();
             if (!self || request != _openRequests) co_return;
-            (void)written;  // a failure is shown; the files are read as they are
         }
         const QString folder = QFileInfo(event.imagePath).absolutePath();
         const ViewerDocumentLoadResult loaded =
