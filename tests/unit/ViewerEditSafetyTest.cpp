@@ -1,6 +1,8 @@
 // Edits survive saving, undoing, switching documents, closing and overlapping file work.
 #include "ViewerTestFixture.h"
 
+#include "core/utils/Background.h"
+
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -221,7 +223,7 @@ TEST_F(ViewerEditSafetyTest, TheImageAskedForLastIsShownWhateverLoadFinishesFirs
             pipe.write(test::encodeImage(QImage(QSize(400, 300), QImage::Format_RGB32)));
         }
     }
-    QThreadPool::globalInstance()->waitForDone();
+    async::backgroundPool()->waitForDone();
     test::pump(100);  // the slow load's handler resumes from the event loop
     EXPECT_TRUE(fastShown);
     EXPECT_FALSE(s().isLoading);
