@@ -99,7 +99,7 @@ protected:
                     std::isfinite(rect.height()));
         EXPECT_LE(std::max(std::abs(rect.left()), std::abs(rect.right())), 1e7);
         const QRectF capped(rect.topLeft(), rect.size().boundedTo(QSizeF(600, 400)));
-        EXPECT_FALSE(ViewerCompositionRenderer::renderPng(frame, capped).isEmpty());
+        EXPECT_FALSE(ViewerCompositionRenderer::renderPng(frame, capped, 2).isEmpty());
     }
 
     QString shot;
