@@ -86,8 +86,8 @@ protected:
         exportAtCap(s().frame);
     }
 
-    // Exports the area the editor would, cut to a small size: the pixel cap of the real save
-    // is not what is tested here, but every element is painted wherever it lies.
+    // Exports the area the editor would, at the resolution it would, cut to a few hundred
+    // pixels: the output cap is tested elsewhere, but every element is painted wherever it lies.
     static void exportAtCap(const FramePtr& frame) {
         std::optional<QString> focus;
         for (const auto& e : frame->elements()) {
@@ -98,8 +98,10 @@ protected:
         ASSERT_TRUE(std::isfinite(rect.left()) && std::isfinite(rect.top()) && std::isfinite(rect.width()) &&
                     std::isfinite(rect.height()));
         EXPECT_LE(std::max(std::abs(rect.left()), std::abs(rect.right())), 1e7);
-        const QRectF capped(rect.topLeft(), rect.size().boundedTo(QSizeF(600, 400)));
-        EXPECT_FALSE(ViewerCompositionRenderer::renderPng(frame, capped, 2).isEmpty());
+        const double scale = ViewerCompositionRenderer::resolutionFor(frame).scale;
+        ASSERT_TRUE(std::isfinite(scale) && scale > 0);
+        const QRectF capped(rect.topLeft(), rect.size().boundedTo(QSizeF(600, 400) / std::max(1.0, scale)));
+        EXPECT_FALSE(ViewerCompositionRenderer::renderPng(frame, capped, scale).isEmpty());
     }
 
     QString shot;
