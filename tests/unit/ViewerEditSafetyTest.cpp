@@ -232,6 +232,29 @@ TEST_F(ViewerEditSafetyTest, TheImageAskedForLastIsShownWhateverLoadFinishesFirs
     EXPECT_EQ(std::get<ImageFrameComponent>(elements().front()).path, fast);
 }
 
+TEST_F(ViewerEditSafetyTest, AnImageStillBeingReadWhenAnotherDocumentOpensIsNotAddedToIt) {
+    const QString first = writeImage("first.png", {400, 300});
+    const QString second = writeImage("second.png", {200, 100});
+    open(first);
+    // The picture to add is a pipe: its read waits until the test writes into it.
+    const QString slow = folder() + "/slow-insert.png";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
+    bloc.add(ViewerImageAdded{.imagePath = slow});
+    bloc.add(ViewerStarted{second});
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.imagePath() == second && !s().isLoading; }));
+    {
+        QFile pipe(slow);
+        if (pipe.open(QIODevice::WriteOnly)) {
+            pipe.write(test::encodeImage(QImage(QSize(60, 40), QImage::Format_RGB32)));
+        }
+    }
+    async::backgroundPool()->waitForDone();
+    test::pump(100);
+    ASSERT_EQ(elements().size(), 1u) << "the second document holds its own capture only";
+    EXPECT_EQ(std::get<ImageFrameComponent>(elements().front()).path, second);
+    EXPECT_TRUE(s().undoStack.empty());
+}
+
 TEST_F(ViewerEditSafetyTest, EditsMadeDuringASaveSurviveAClose) {
     const QString shot = writeImage("shot.png", {400, 300});
     const QImage original = rgb(QImage(shot));

@@ -150,7 +150,12 @@ QByteArray FileSystemService::readFile(const QString& path) const {
     return file.readAll();
 }
 
-QCoro::Task<QByteArray> FileSystemService::readFileAsBytes(QString path) { co_return readFile(path); }
+QCoro::Task<QByteArray> FileSystemService::readFileAsBytes(QString path) {
+    // On a worker: a picture on a slow disk or a network share must not freeze the editor.
+    auto read = [this, path] { return readFile(path); };
+    QByteArray bytes = co_await async::inBackground(std::move(read));
+    co_return bytes;
+}
 
 QStringList FileSystemService::listImagesNewestFirst(const QString& folder) {
     // One pass that reads each file's time once, rather than once per comparison.

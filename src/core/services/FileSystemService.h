@@ -41,6 +41,7 @@ public:
 
     QCoro::Task<QString> saveImageBytes(SavedImageFormat format, QByteArray bytes, QString basePath, int quality);
 
+    // Reads the whole file on a background worker. Throws Failure.
     QCoro::Task<QByteArray> readFileAsBytes(QString path);
     // The same, for callers that are not coroutines. Throws Failure.
     QByteArray readFile(const QString& path) const;

@@ -165,13 +165,16 @@ void ViewerBloc::_onCanvasResized(const ViewerCanvasResized& event) {
 
 QCoro::Task<> ViewerBloc::_onImageAdded(ViewerImageAdded event) {
     QPointer<ViewerBloc> self(this);
+    // The picture was asked for on the document then shown: another one opened while it was
+    // read or decoded must not receive it.
+    const quint64 document = _document;
     emitState(state().copyWith({.isLoading = true, .clearErrorMessage = true}));
     try {
         const ViewerImageFrameDefaults defaults = frameDefaults(event);
         const QByteArray bytes = co_await _files.readFileAsBytes(event.imagePath);
-        if (!self) co_return;
+        if (!self || document != _document) co_return;
         QImage decoded = co_await ImageDecoder::decodeInBackground(bytes);
-        if (!self) co_return;
+        if (!self || document != _document) co_return;
         auto bitmap = std::make_shared<const QImage>(std::move(decoded));
         if (bitmap->isNull()) throw Failure(QStringLiteral("No se pudo decodificar la imagen %1").arg(event.imagePath));
 
@@ -195,7 +198,7 @@ QCoro::Task<> ViewerBloc::_onImageAdded(ViewerImageAdded event) {
         _commitFrame(_appended(image), previous,
                      {.activeTool = AnnotationType::selection, .isLoading = false, .selectedElementId = image.id});
     } catch (const std::exception& e) {
-        if (!self) co_return;
+        if (!self || document != _document) co_return;
         emitState(state().copyWith(
             {.isLoading = false, .errorMessage = QStringLiteral("No se pudo agregar imagen: ") + failureText(e)}));
     }

@@ -51,9 +51,11 @@ void ViewerWindowHost::_open(const QString& path) {
 }
 
 bool ViewerWindowHost::eventFilter(QObject* watched, QEvent* event) {
-    // Closing with edits the final image lacks: the window waits for their draft first, so
-    // the next opening offers them back.
-    if (event->type() == QEvent::Close && watched == window() && !_closing && _viewer.hasUnsavedChanges()) {
+    // Closing with edits the final image lacks, or while a save or draft is being written:
+    // the window waits for that work and the last draft first, so the next opening offers the
+    // edits back and no file is left half written.
+    if (event->type() == QEvent::Close && watched == window() && !_closing &&
+        (_viewer.hasUnsavedChanges() || _viewer.state().isAutoSaving)) {
         event->ignore();
         _closing = true;
         QPointer<QWidget> top = window();
