@@ -22,6 +22,10 @@ TEST(DocumentPaths, BesideTheImageInTheHiddenFolder) {
     EXPECT_EQ(Service::sidecarPathForImage("/shots/a.png"), "/shots/.zentrova/a.png.ztv.json");
     EXPECT_EQ(Service::recoveryDraftPathForImage("/shots/a.png"), "/shots/.zentrova/recovery/a.png.draft.ztv.json");
     EXPECT_EQ(Service::editableAssetPathForImage("/shots/a.png", "X"), "/shots/.zentrova/assets/X-a.png");
+    // An id read from a stored document never leads the copy out of the assets folder.
+    EXPECT_EQ(Service::editableAssetPathForImage("/shots/a.png", "../../etc/x"),
+              "/shots/.zentrova/assets/______etc_x-a.png");
+    EXPECT_EQ(Service::editableAssetPathForImage("/shots/a.png", "3f2a-b_C"), "/shots/.zentrova/assets/3f2a-b_C-a.png");
     EXPECT_EQ(Service::stripFileExtension("C:\\my.folder\\file"), "C:\\my.folder\\file");
     EXPECT_EQ(Service::stripFileExtension(" C:\\x\\shot.final.jpg "), "C:\\x\\shot.final");
     EXPECT_EQ(Service::stripFileExtension("/my.folder/file"), "/my.folder/file");

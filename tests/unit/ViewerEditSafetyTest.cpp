@@ -87,6 +87,39 @@ TEST_F(ViewerEditSafetyTest, UndoOrRedoAfterASaveKeepsTheUntouchedCaptureUnderTh
     }
 }
 
+TEST_F(ViewerEditSafetyTest, DeletingTheCaptureThenSavingKeepsItUntouchedForUndo) {
+    const QString shot = writeImage("gone.png", {400, 300}, QColor(30, 120, 200));
+    const QImage original = rgb(QImage(shot));
+    const QString base = open(shot);
+    place(AnnotationType::rectangle, kFirstFrom, kFirstTo);
+    bloc.add(ViewerElementDeleted{base});
+    bloc.add(ViewerExportRequested{});
+    ASSERT_TRUE(settle());
+    ASSERT_NE(rgb(QImage(shot)), original);  // the file now holds the mark alone
+    bloc.add(ViewerUndoRequested{});          // the capture comes back
+    ASSERT_TRUE(test::waitUntil([&] { return marksInDraft(shot) == 1; }));
+    ASSERT_TRUE(settle());
+
+    const auto reopened = reopen(shot);
+    EXPECT_TRUE(baseOf(*reopened).path.contains("/.zentrova/assets/")) << baseOf(*reopened).path.toStdString();
+    ASSERT_TRUE(baseOf(*reopened).image);
+    EXPECT_EQ(rgb(*baseOf(*reopened).image), original);
+}
+
+TEST_F(ViewerEditSafetyTest, TwoSavesInARowLeaveNoDraftBehind) {
+    const QString shot = writeImage("twice.png", {400, 300});
+    open(shot);
+    place(AnnotationType::rectangle, kFirstFrom, kFirstTo);
+    bloc.add(ViewerExportRequested{});
+    bloc.add(ViewerExportRequested{});  // pressed again while the first runs
+    ASSERT_TRUE(settle());
+    test::pump(ViewerBloc::kAutoSaveDelayMs + 150);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
+    EXPECT_FALSE(bloc.hasUnsavedChanges());
+    EXPECT_FALSE(reopen(shot)->state().recoveredSession);
+}
+
 TEST_F(ViewerEditSafetyTest, OpeningAnotherImageWritesTheLastEditsDraftForItsOwnImage) {
     const QString first = writeImage("first.png", {400, 300});
     const QString second = writeImage("second.png", {200, 100});

@@ -205,7 +205,15 @@ QString ViewerDocumentPersistenceService::recoveryDraftPathForImage(const QStrin
 
 QString ViewerDocumentPersistenceService::editableAssetPathForImage(const QString& imagePath, const QString& imageId) {
     const auto [folder, name] = splitPath(imagePath);
-    return join({folder, QStringLiteral(".zentrova"), QStringLiteral("assets"), imageId + QStringLiteral("-") + name});
+    // Ids come from stored documents too: only letters, digits, '-' and '_' reach the file
+    // name, so an id such as "../../x" cannot place the copy outside the assets folder.
+    QString safeId = imageId;
+    for (QChar& c : safeId) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'-' || c == u'_';
+        if (!plain) c = u'_';
+    }
+    return join({folder, QStringLiteral(".zentrova"), QStringLiteral("assets"), safeId + QStringLiteral("-") + name});
 }
 
 QString ViewerDocumentPersistenceService::legacySidecarPathForImage(const QString& imagePath) {
@@ -535,6 +543,27 @@ FramePtr ViewerDocumentPersistenceService::_buildEditableFrameForSingleOutput(co
         elements.push_back(image->copyWith({.path = asset}));
     }
     return frame->copyWith(std::nullopt, std::move(elements));
+}
+
+QCoro::Task<QHash<QString, QString>> ViewerDocumentPersistenceService::copySourceForImages(
+    QString imagePath, std::vector<FramePtr> frames) {
+    auto copy = [imagePath, frames = std::move(frames)] {
+        const QString source = comparablePath(imagePath);
+        QHash<QString, QString> copies;
+        for (const FramePtr& frame : frames) {
+            if (!frame) continue;
+            for (const auto& element : frame->elements()) {
+                const auto* image = std::get_if<ImageFrameComponent>(&element);
+                if (!image || copies.contains(image->id) || comparablePath(image->path) != source) continue;
+                const QString asset = editableAssetPathForImage(imagePath, image->id);
+                _ensureEditableSourceCopy(imagePath, asset);
+                copies.insert(image->id, asset);
+            }
+        }
+        return copies;
+    };
+    QHash<QString, QString> copies = co_await async::inBackground(std::move(copy));
+    co_return copies;
 }
 
 QCoro::Task<ViewerDocumentSavePlan> ViewerDocumentPersistenceService::prepareSavePlan(QString imagePath,

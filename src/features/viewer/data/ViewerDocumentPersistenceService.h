@@ -2,6 +2,7 @@
 
 #include "features/viewer/domain/FrameState.h"
 
+#include <QHash>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <vector>
 
 namespace zentrova {
 
@@ -59,6 +61,10 @@ public:
     QCoro::Task<> saveRecoveryDraft(FramePtr frame, QString imagePath, double zoom);
     QCoro::Task<> clearRecoveryDraft(QString imagePath);
     QCoro::Task<ViewerDocumentSavePlan> prepareSavePlan(QString imagePath, FramePtr frame);
+    // Untouched copies of the image about to be overwritten for every image of `frames` that
+    // shows it (frames the editor can still go back to): image id to the copy's path, each
+    // copy made at most once. Throws Failure when a copy cannot be made.
+    QCoro::Task<QHash<QString, QString>> copySourceForImages(QString imagePath, std::vector<FramePtr> frames);
 
     static QString sidecarPathForImage(const QString& imagePath);
     static QString recoveryDraftPathForImage(const QString& imagePath);

@@ -82,6 +82,13 @@ ViewerBloc::SavePathMap ViewerBloc::_savePathMap(const FramePtr& saved, const Fr
     return map;
 }
 
+void ViewerBloc::_addHistoryCopies(SavePathMap& map, const QHash<QString, QString>& copies, const QString& source) {
+    for (auto it = copies.begin(); it != copies.end(); ++it) {
+        if (!map.byId.contains(it.key())) map.byId.insert(it.key(), it.value());
+        if (!map.byPath.contains(source)) map.byPath.insert(source, it.value());
+    }
+}
+
 FramePtr ViewerBloc::_repointImages(const FramePtr& frame, const SavePathMap& map) {
     if (!frame || map.empty()) return frame;
     std::vector<CanvasElement> elements = frame->elements();
@@ -107,9 +114,9 @@ FramePtr ViewerBloc::_applySavePlanPaths(const FramePtr& current, const FramePtr
 QCoro::Task<> ViewerBloc::_saveComposition() {
     if (_imagePath.isEmpty()) co_return;
     QPointer<ViewerBloc> self(this);
-    const QString sourcePath = _imagePath;
+    QString sourcePath = _imagePath;
     const quint64 document = _document;
-    const FramePtr savedFrame = state().frame;
+    FramePtr savedFrame = state().frame;
     ++_fileWritesInFlight;
     emitState(state().copyWith({.isAutoSaving = true, .clearErrorMessage = true}));
     // After any draft write of the document under way (its removal below must come after
@@ -119,7 +126,13 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
     // An opening asked for before the save may have shown another image meanwhile; while
     // the save holds the turn none can.
     const bool stillOpen = document == _document;
-    if (stillOpen) _folderPath = QFileInfo(sourcePath).absolutePath();
+    if (stillOpen) {
+        // What is shown now is what gets saved: an earlier save may have ended meanwhile
+        // (repointing the frame and possibly renaming the file), or the user edited on.
+        sourcePath = _imagePath;
+        savedFrame = state().frame;
+        _folderPath = QFileInfo(sourcePath).absolutePath();
+    }
     ViewerDocumentSavePlan plan;
     try {
         plan = co_await _persistence.prepareSavePlan(sourcePath, savedFrame);
@@ -132,8 +145,20 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         co_return;
     }
     if (!self) co_return;
-    emitState(state().copyWith({.clearAutoSavePath = true}));
+    if (stillOpen) emitState(state().copyWith({.clearAutoSavePath = true}));
     try {
+        // Frames the editor can still go back to may show the file about to be overwritten
+        // under images the saved frame no longer has (the capture deleted, then saved): they
+        // get untouched copies too, before the file is written.
+        QHash<QString, QString> historyCopies;
+        if (stillOpen && !plan.isComposed) {
+            std::vector<FramePtr> reachable = state().undoStack;
+            reachable.insert(reachable.end(), state().redoStack.begin(), state().redoStack.end());
+            reachable.push_back(_drawingStartFrame);
+            reachable.push_back(_interactionStartFrame);
+            historyCopies = co_await _persistence.copySourceForImages(sourcePath, std::move(reachable));
+            if (!self) co_return;
+        }
         const SettingsEntity settings = co_await _settings.loadSettings();
         if (!self) co_return;
         const QByteArray bytes = co_await _generateCompositionBytes(savedFrame, plan.focusImageId);
@@ -148,25 +173,30 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         const FramePtr sidecarFrame = !plan.isComposed ? plan.frame : stillOpen ? state().frame : savedFrame;
         co_await _persistence.saveEditableFrame(sidecarFrame, savedPath, state().canvasZoom);
         if (!self) co_return;
-        // Only now that the image and its sidecar are written does the draft go.
-        co_await _persistence.clearRecoveryDraft(sourcePath);
-        if (!self) co_return;
-        if (savedPath != sourcePath) co_await _persistence.clearRecoveryDraft(savedPath);
-        if (!self) co_return;
+        // Only now that the image and its sidecar are written does the draft go. When another
+        // image was opened before the save began, the draft written as this one was left may
+        // hold edits made after the save was asked for: it stays, to be offered back.
+        if (stillOpen) {
+            co_await _persistence.clearRecoveryDraft(sourcePath);
+            if (!self) co_return;
+            if (savedPath != sourcePath) co_await _persistence.clearRecoveryDraft(savedPath);
+            if (!self) co_return;
+        }
         QString folder = state().recentProjectPath.value_or(_folderPath);
         if (folder.isEmpty()) folder = QFileInfo(savedPath).absolutePath();
         QStringList listing = co_await _files.listJpgFiles(folder);
         if (!self) co_return;
         if (listing.isEmpty()) listing = state().recentCaptures;
-        ViewerState::Changes saved{.recentCaptures = listing,
-                                   .recentProjectPath = state().recentProjectPath.value_or(_folderPath),
-                                   .autoSavePath = savedPath,
-                                   .clearRecoveredSession = true};
+        ViewerState::Changes saved{.recentCaptures = listing};
         bool editedMeanwhile = false;
         if (stillOpen) {
+            saved.recentProjectPath = state().recentProjectPath.value_or(_folderPath);
+            saved.autoSavePath = savedPath;
+            saved.clearRecoveredSession = true;
             // Every frame the editor can still show, by undo, redo or the end of a drag, names
             // the untouched copies: the file they named now holds the annotated picture.
-            const SavePathMap map = _savePathMap(savedFrame, plan.frame);
+            SavePathMap map = _savePathMap(savedFrame, plan.frame);
+            _addHistoryCopies(map, historyCopies, sourcePath);
             std::vector<FramePtr> undo = state().undoStack, redo = state().redoStack;
             for (FramePtr& frame : undo) frame = _repointImages(frame, map);
             for (FramePtr& frame : redo) frame = _repointImages(frame, map);
