@@ -151,7 +151,8 @@ TEST(ExportLimits, OutputSizesAreCheckedBeforeAnyPixelIsMade) {
     };
     const std::vector<Case> cases{
         {{0, 0, 16384, 4096}, 1, QSize(16384, 4096)}, {{0, 0, 8192, 8192}, 1, QSize(8192, 8192)},
-        {{0, 0, 16385, 10}, 1, std::nullopt},          {{0, 0, 10, 16385}, 1, std::nullopt},
+        {{0, 0, 1080, 20000}, 1, QSize(1080, 20000)}, {{0, 0, 32767, 2048}, 1, QSize(32767, 2048)},
+        {{0, 0, 32768, 10}, 1, std::nullopt},          {{0, 0, 10, 32768}, 1, std::nullopt},
         {{0, 0, 8193, 8192}, 1, std::nullopt},         {{0, 0, 1e308, 10}, 2, std::nullopt},
         {{0, 0, inf, 10}, 1, std::nullopt},            {{0, 0, std::nan(""), 10}, 1, std::nullopt},
         {{0, 0, 0.2, 0.2}, 2, QSize(1, 1)},            {{0, 0, 1260, 708.75}, 1920.0 / 1260, QSize(1920, 1080)}};

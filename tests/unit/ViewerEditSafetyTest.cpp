@@ -3,6 +3,7 @@
 
 #include "core/utils/Background.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
 
@@ -138,6 +139,38 @@ TEST_F(ViewerEditSafetyTest, OpeningAnotherImageWritesTheLastEditsDraftForItsOwn
     open(second);
     EXPECT_TRUE(s().recoveredSession);
     EXPECT_EQ(elements().size(), 2u);
+}
+
+TEST_F(ViewerEditSafetyTest, EditsWhoseDraftCannotBeWrittenKeepTheDocumentOnceWhenAnotherOpens) {
+    const QString first = writeImage("first.png", {400, 300});
+    const QString second = writeImage("second.png", {200, 100});
+    open(first);
+    place(AnnotationType::stepMarker, {600, 350});
+    // The drafts' folder cannot be made: a file stands where it goes.
+    const QString recovery = QFileInfo(Persistence::recoveryDraftPathForImage(first)).absolutePath();
+    QDir(recovery).removeRecursively();
+    QDir().mkpath(QFileInfo(recovery).absolutePath());
+    QFile blocker(recovery);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    open(second);
+    EXPECT_EQ(bloc.imagePath(), first) << "the unsaved edit stays on screen";
+    EXPECT_EQ(elements().size(), 2u);
+    ASSERT_TRUE(s().errorMessage.has_value());
+    EXPECT_TRUE(s().errorMessage->startsWith("Error al guardar borrador: ")) << s().errorMessage->toStdString();
+
+    open(second);  // asked again: the user has been told
+    EXPECT_EQ(bloc.imagePath(), second);
+}
+
+TEST_F(ViewerEditSafetyTest, TheImageShownOpenedUnderAnotherSpellingKeepsItsLastEdit) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    open(shot);
+    place(AnnotationType::stepMarker, {600, 350});
+    open(folder() + "/./shot.png");  // within the autosave delay
+    EXPECT_EQ(elements().size(), 2u);
+    EXPECT_TRUE(s().recoveredSession);
 }
 
 TEST_F(ViewerEditSafetyTest, OpeningAnotherImageEndsTheGestureUnderWay) {

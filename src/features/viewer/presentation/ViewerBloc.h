@@ -175,6 +175,7 @@ private:
     quint64 _openRequests = 0;  // openings asked for: the last one wins
     quint64 _document = 0;      // documents shown: a write asked for under another is dropped
     bool _draftDue = false;     // edits that no draft write has taken yet
+    QString _switchRefusedFor;  // an opening refused once because the edits shown had no draft
     int _fileWritesInFlight = 0;  // saves and autosaves begun and not ended: isAutoSaving
     bool _dragCancelled = false;
     QTimer _autoSaveTimer;

@@ -96,6 +96,7 @@ QCoro::Task<> ViewerBloc::_onAutoSaveRequested() {
         emitState(state().copyWith({.isAutoSaving = --_fileWritesInFlight > 0}));
     } catch (const std::exception& e) {
         if (!self) co_return;
+        if (document == _document) _draftDue = true;  // still in no draft: the next write tries again
         emitState(state().copyWith({.isAutoSaving = --_fileWritesInFlight > 0,
                                     .errorMessage = QStringLiteral("Error al guardar borrador: ") +
                                                     QString::fromUtf8(e.what())}));

@@ -8,6 +8,7 @@
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/domain/ViewerDocumentGraphService.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
@@ -28,6 +29,16 @@ QString failureText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// The same file however it is spelt: a second launch may hand over a relative path, one
+// through a link, or one with "./" in it.
+bool sameFile(const QString& a, const QString& b) {
+    if (a == b) return true;
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
 }  // namespace
 
 QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
@@ -36,7 +47,7 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
     const quint64 request = ++_openRequests;
     emitState(state().copyWith({.isLoading = true, .clearErrorMessage = true}));
     try {
-        if (event.imagePath == _imagePath) {
+        if (!_imagePath.isEmpty() && sameFile(event.imagePath, _imagePath)) {
             // Opening the image shown again reads its files: its last edits go there first.
             async::TurnQueue::Turn turn = co_await _documentFiles.next();
             if (!self || !turn || request != _openRequests) co_return;
@@ -67,6 +78,14 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
         _abandonGesture();
         const bool written = co_await _writeDueDraft();
         if (!self || request != _openRequests) co_return;
+        if (!written && _switchRefusedFor != event.imagePath) {
+            // The edits shown are in no draft and would be gone with the switch: the document
+            // stays, with the draft's failure on screen. Asking again opens the image anyway.
+            _switchRefusedFor = event.imagePath;
+            emitState(state().copyWith({.isLoading = false}));
+            co_return;
+        }
+        _switchRefusedFor.clear();
         _abandonGesture();
         _autoSaveTimer.stop();
         _autoSaveQueued = false;
@@ -118,6 +137,7 @@ QCoro::Task<bool> ViewerBloc::_writeDueDraft() {
             co_await _persistence.saveRecoveryDraft(frame, path, zoom);
         } catch (const std::exception& e) {
             if (!self) co_return false;
+            _draftDue = true;  // still in no draft: the next autosave tries again
             emitState(state().copyWith(
                 {.errorMessage = QStringLiteral("Error al guardar borrador: ") + failureText(e)}));
             co_return false;

@@ -17,9 +17,10 @@ class ViewerCompositionRenderer {
 public:
     // A composition without a picture: twice the canvas resolution.
     static constexpr double kDefaultScale = 2.0;
-    // The largest output: 16384 pixels a side and 2^26 pixels in all (256 MB of pixels,
+    // The largest output: 32767 pixels a side (the raster painter's coordinate limit; a tall
+    // full-page capture is that long) and 2^26 pixels in all (256 MB of pixels,
     // the size Qt itself refuses to decode beyond).
-    static constexpr int kMaxSide = 16384;
+    static constexpr int kMaxSide = 32767;
     static constexpr double kMaxPixels = 67108864.0;
 
     // Where the composition's pixels come from: `scale` output pixels per canvas unit, and
