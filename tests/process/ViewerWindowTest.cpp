@@ -160,6 +160,17 @@ protected:
         test::pump(150);
     }
     QPoint button(const char* name) const { return origin + buttons.value(name); }
+    // A place inside the shown image, by fraction of its size.
+    static QPoint within(const QRect& image, double fx, double fy) {
+        return image.topLeft() + QPoint(int(image.width() * fx), int(image.height() * fy));
+    }
+    // The marks both editing runs start with: an arrow, then a rectangle.
+    void drawArrowAndRectangle(const QRect& image) {
+        chooseFromMenu("menuFormas", 1);  // Flecha
+        drag(within(image, 0.10, 0.20), within(image, 0.30, 0.40));
+        chooseFromMenu("menuFormas", 2);  // Rectangulo
+        drag(within(image, 0.50, 0.20), within(image, 0.75, 0.45));
+    }
     // Opens a toolbar menu and takes its n-th item with the keyboard.
     void chooseFromMenu(const char* menu, int item) {
         click(button(menu));
@@ -208,15 +219,9 @@ TEST_F(ViewerWindowTest, MarksDrawnUndoneAndSavedStayInTheImageAndStayEditable) 
     const QString shot = writeImage("shot.png", {1280, 720}, kGrey);
     launch(shot);
     const QRect image = waitForImageShown(kGrey);
-    // Places inside the shown image, by fraction of its size.
-    const auto at = [&](double fx, double fy) {
-        return image.topLeft() + QPoint(int(image.width() * fx), int(image.height() * fy));
-    };
+    const auto at = [&](double fx, double fy) { return within(image, fx, fy); };
 
-    chooseFromMenu("menuFormas", 1);  // Flecha
-    drag(at(0.10, 0.20), at(0.30, 0.40));
-    chooseFromMenu("menuFormas", 2);  // Rectangulo
-    drag(at(0.50, 0.20), at(0.75, 0.45));
+    drawArrowAndRectangle(image);
     chooseFromMenu("menuComentarios", 4);  // Numerador
     click(at(0.20, 0.70));
     click(at(0.35, 0.70));
@@ -287,14 +292,9 @@ TEST_F(ViewerWindowTest, AnUndoAfterSavingIsRecoveredOverTheUntouchedOriginal) {
     const QString shot = writeImage("shot.png", {1280, 720}, kGrey);
     launch(shot);
     const QRect image = waitForImageShown(kGrey);
-    const auto at = [&](double fx, double fy) {
-        return image.topLeft() + QPoint(int(image.width() * fx), int(image.height() * fy));
-    };
+    const auto at = [&](double fx, double fy) { return within(image, fx, fy); };
 
-    chooseFromMenu("menuFormas", 1);  // Flecha
-    drag(at(0.10, 0.20), at(0.30, 0.40));
-    chooseFromMenu("menuFormas", 2);  // Rectangulo
-    drag(at(0.50, 0.20), at(0.75, 0.45));
+    drawArrowAndRectangle(image);
     click(button("actionSave"));
     const QString sidecar = ViewerDocumentPersistenceService::sidecarPathForImage(shot);
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(sidecar); }, 10000)) << events().toStdString();

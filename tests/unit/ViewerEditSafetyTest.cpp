@@ -16,10 +16,7 @@ namespace {
 
 using Persistence = ViewerDocumentPersistenceService;
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readAll;
 
 // The number of marks in an image's recovery draft; -1 when there is none.
 int marksInDraft(const QString& imagePath) {

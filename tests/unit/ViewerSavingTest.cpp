@@ -11,10 +11,7 @@ namespace {
 
 using Persistence = ViewerDocumentPersistenceService;
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::readAll;
 
 // The first value of a JPEG file's first quantisation table: 5 at quality 85, 1 at 100.
 int firstQuantisationValue(const QByteArray& jpeg) {

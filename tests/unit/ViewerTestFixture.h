@@ -16,6 +16,12 @@
 
 namespace zentrova::test {
 
+// A file's bytes; none when it cannot be read.
+inline QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Settings as a test sets them.
 class FixedSettings : public ISettingsRepository {
 public:
