@@ -65,15 +65,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
     }
     // Press, move in steps, release: what a user's drag looks like to the canvas.
-    void drag(QPointF from, QPointF to) {
-        QTest::mousePress(canvas.get(), Qt::LeftButton, {}, from.toPoint());
-        for (int i = 1; i <= 4; ++i) {
-            const QPointF at = from + (to - from) * i / 4.0;
-            QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
-            QApplication::sendEvent(canvas.get(), &move);
-        }
-        QTest::mouseRelease(canvas.get(), Qt::LeftButton, {}, to.toPoint());
-    }
+    void drag(QPointF from, QPointF to) { dragAcross(canvas.get(), from, to); }
     void click(QPointF at) { QTest::mouseClick(canvas.get(), Qt::LeftButton, {}, at.toPoint()); }
     std::unique_ptr<ViewerCanvas> canvas;
 };

@@ -7,6 +7,10 @@
 #include "features/viewer/presentation/page/ViewerDialogs.h"
 #include "ViewerTestFixture.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
 #include <deque>
 
 namespace zentrova::test {
@@ -63,6 +67,16 @@ protected:
     template <typename E>
     int count() const {
         return static_cast<int>(sent<E>().size());
+    }
+    // Press, move in steps, release: what a user's drag looks like to a widget.
+    static void dragAcross(QWidget* widget, QPointF from, QPointF to) {
+        QTest::mousePress(widget, Qt::LeftButton, {}, from.toPoint());
+        for (int i = 1; i <= 4; ++i) {
+            const QPointF at = from + (to - from) * i / 4.0;
+            QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(widget, &move);
+        }
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, to.toPoint());
     }
 
     StorageService storage;

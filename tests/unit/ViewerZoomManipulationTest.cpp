@@ -186,15 +186,7 @@ protected:
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
     }
-    void drag(QPointF from, QPointF to) {
-        QTest::mousePress(canvas.get(), Qt::LeftButton, {}, from.toPoint());
-        for (int i = 1; i <= 4; ++i) {
-            const QPointF at = from + (to - from) * i / 4.0;
-            QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
-            QApplication::sendEvent(canvas.get(), &move);
-        }
-        QTest::mouseRelease(canvas.get(), Qt::LeftButton, {}, to.toPoint());
-    }
+    void drag(QPointF from, QPointF to) { dragAcross(canvas.get(), from, to); }
     std::unique_ptr<ViewerCanvas> canvas;
 };
 
