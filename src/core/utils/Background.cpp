@@ -1,5 +1,6 @@
 #include "core/utils/Background.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
@@ -7,15 +8,29 @@
 
 namespace zentrova::async {
 
+namespace {
+
+QThreadPool* pool = nullptr;
+
+// Work still under way when the application object goes (a save, a draft, an encode) ends
+// first: the process's static objects and libraries are torn down right after, under it.
+void finishBackgroundWork() {
+    if (pool) pool->waitForDone();
+}
+
+}  // namespace
+
 QThreadPool* backgroundPool() {
-    // Never destroyed: work may still be finishing while the process ends.
-    static QThreadPool* pool = [] {
+    // Never destroyed, only waited for: see finishBackgroundWork.
+    static QThreadPool* created = [] {
         auto* p = new QThreadPool();
         // Two at least, so that a long save never keeps an image from opening.
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        pool = p;
+        qAddPostRoutine(finishBackgroundWork);
         return p;
     }();
-    return pool;
+    return created;
 }
 
 }  // namespace zentrova::async
