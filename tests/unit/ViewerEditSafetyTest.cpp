@@ -168,6 +168,49 @@ TEST_F(ViewerEditSafetyTest, TheImageShownOpenedUnderAnotherSpellingKeepsItsLast
     open(folder() + "/./shot.png");  // within the autosave delay
     EXPECT_EQ(elements().size(), 2u);
     EXPECT_TRUE(s().recoveredSession);
+    // Saved, the capture under the mark is kept untouched beside it.
+    EXPECT_EQ(bloc.imagePath(), shot) << "the document keeps the spelling its files use";
+    const QImage original = rgb(QImage(shot));
+    bloc.add(ViewerExportRequested{});
+    ASSERT_TRUE(settle());
+    const auto reopened = reopen(shot);
+    EXPECT_TRUE(baseOf(*reopened).path.contains("/.zentrova/assets/")) << baseOf(*reopened).path.toStdString();
+    ASSERT_TRUE(baseOf(*reopened).image);
+    EXPECT_EQ(rgb(*baseOf(*reopened).image), original);
+}
+
+TEST_F(ViewerEditSafetyTest, AnUndoWhileTheSaveRunsKeepsTheUntouchedCapture) {
+    const QString shot = writeImage("during.png", {400, 300}, QColor(30, 120, 200));
+    const QImage original = rgb(QImage(shot));
+    const QString base = open(shot);
+    place(AnnotationType::rectangle, kFirstFrom, kFirstTo);
+    bloc.add(ViewerElementDeleted{base});
+    bloc.add(ViewerExportRequested{});
+    bloc.add(ViewerUndoRequested{});  // the capture comes back while the save runs
+    ASSERT_TRUE(settle());
+    test::pump(ViewerBloc::kAutoSaveDelayMs + 150);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(marksInDraft(shot), 1);
+    const auto reopened = reopen(shot);
+    ASSERT_TRUE(baseOf(*reopened).image);
+    EXPECT_EQ(rgb(*baseOf(*reopened).image), original);
+}
+
+TEST_F(ViewerEditSafetyTest, ASaveLeavesOutTheMarkStillBeingDrawn) {
+    const QString shot = writeImage("drawing.png", {400, 300});
+    open(shot);
+    place(AnnotationType::rectangle, kFirstFrom, kFirstTo);
+    bloc.add(ViewerToolChanged{AnnotationType::rectangle});
+    bloc.add(ViewerAnnotationStarted{kSecondFrom});
+    bloc.add(ViewerAnnotationUpdated{kSecondTo});
+    bloc.add(ViewerExportRequested{});
+    ASSERT_TRUE(settle());
+    const FramePtr sidecar = test::await(persistence.loadFrameResultForImage({}, shot)).frame;
+    EXPECT_EQ(std::count_if(sidecar->elements().begin(), sidecar->elements().end(),
+                            [](const CanvasElement& e) { return std::holds_alternative<AnnotationElement>(e); }),
+              1);
+    bloc.add(ViewerAnnotationFinished{});
+    EXPECT_EQ(marksOf(bloc), 2u) << "the stroke goes on after the save";
 }
 
 TEST_F(ViewerEditSafetyTest, OpeningAnotherImageEndsTheGestureUnderWay) {

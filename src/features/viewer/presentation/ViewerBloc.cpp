@@ -101,6 +101,7 @@ int ViewerBloc::inferNextStepMarkerNumber(const FrameState& frame) {
 void ViewerBloc::_scheduleAutoSave() {
     _hasUnsavedChanges = true;
     _draftDue = true;
+    _switchRefusedFor.clear();  // new edits without a draft are refused a switch once more
     if (!_closed) _autoSaveTimer.start();
 }
 

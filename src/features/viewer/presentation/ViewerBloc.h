@@ -125,8 +125,6 @@ private:
     static FramePtr _repointImages(const FramePtr& frame, const SavePathMap& map);
     // Adds the copies made for images only the history still shows (image id to copy).
     static void _addHistoryCopies(SavePathMap& map, const QHash<QString, QString>& copies, const QString& source);
-    // The frame to show after a save: the plan's, carried over to edits made while it ran.
-    static FramePtr _applySavePlanPaths(const FramePtr& current, const FramePtr& saved, const FramePtr& planned);
     static SavedImageFormat _resolveSaveImageFormat(const QString& imagePath, const ViewerDocumentSavePlan& plan);
 
     // Manipulation: stored coordinates of edited display values, and keeping what hangs on

@@ -47,7 +47,11 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
     const quint64 request = ++_openRequests;
     emitState(state().copyWith({.isLoading = true, .clearErrorMessage = true}));
     try {
+        // The image shown, handed over again under another spelling, keeps the spelling its
+        // document, drafts and copies already use.
+        QString imagePath = event.imagePath;
         if (!_imagePath.isEmpty() && sameFile(event.imagePath, _imagePath)) {
+            imagePath = _imagePath;
             // Opening the image shown again reads its files: its last edits go there first.
             async::TurnQueue::Turn turn = co_await _documentFiles.next();
             if (!self || !turn || request != _openRequests) co_return;
@@ -56,9 +60,9 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
             [[maybe_unused]] const bool drafted = co_await _writeDueDraft();
             if (!self || request != _openRequests) co_return;
         }
-        const QString folder = QFileInfo(event.imagePath).absolutePath();
+        const QString folder = QFileInfo(imagePath).absolutePath();
         const ViewerDocumentLoadResult loaded =
-            co_await _persistence.loadFrameResultForImage(frameDefaults(event), event.imagePath);
+            co_await _persistence.loadFrameResultForImage(frameDefaults(event), imagePath);
         if (!self || request != _openRequests) co_return;
         const FramePtr frame = _constrainImagesToCanvas(loaded.frame, state().canvasZoom);
         std::optional<QString> selected;
@@ -78,10 +82,10 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
         _abandonGesture();
         const bool written = co_await _writeDueDraft();
         if (!self || request != _openRequests) co_return;
-        if (!written && _switchRefusedFor != event.imagePath) {
+        if (!written && _switchRefusedFor != imagePath) {
             // The edits shown are in no draft and would be gone with the switch: the document
             // stays, with the draft's failure on screen. Asking again opens the image anyway.
-            _switchRefusedFor = event.imagePath;
+            _switchRefusedFor = imagePath;
             emitState(state().copyWith({.isLoading = false}));
             co_return;
         }
@@ -110,7 +114,7 @@ QCoro::Task<> ViewerBloc::_onStarted(ViewerStarted event) {
                                    .clearSelectedElement = !selected};
         // Known before the new state is published: the screens ask for the document's
         // image path as soon as they see it.
-        _imagePath = event.imagePath;
+        _imagePath = imagePath;
         _folderPath = folder;
         emitState(state().copyWith(shown));
         // A recovered draft stays current when the editor closes without further edits.

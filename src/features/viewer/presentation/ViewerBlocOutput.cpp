@@ -104,13 +104,6 @@ FramePtr ViewerBloc::_repointImages(const FramePtr& frame, const SavePathMap& ma
     return changed ? frame->copyWith(std::nullopt, std::move(elements)) : frame;
 }
 
-FramePtr ViewerBloc::_applySavePlanPaths(const FramePtr& current, const FramePtr& saved, const FramePtr& planned) {
-    if (current == saved) return planned;
-    // The plan only repoints images at their asset copies: carry those changes over to the
-    // images of the frame now shown, which may hold edits made while the save ran.
-    return _repointImages(current, _savePathMap(saved, planned));
-}
-
 QCoro::Task<> ViewerBloc::_saveComposition() {
     if (_imagePath.isEmpty()) co_return;
     QPointer<ViewerBloc> self(this);
@@ -124,15 +117,25 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
     async::TurnQueue::Turn turn = co_await _documentFiles.next();
     if (!self || !turn) co_return;
     // An opening asked for before the save may have shown another image meanwhile; while
-    // the save holds the turn none can.
-    const bool stillOpen = document == _document;
-    if (stillOpen) {
-        // What is shown now is what gets saved: an earlier save may have ended meanwhile
-        // (repointing the frame and possibly renaming the file), or the user edited on.
-        sourcePath = _imagePath;
-        savedFrame = state().frame;
-        _folderPath = QFileInfo(sourcePath).absolutePath();
+    // the save holds the turn none can, so what follows works on one document throughout.
+    if (document != _document) {
+        // Another image was opened before the save's turn came. The document asked for was
+        // written to its draft as it left, over its untouched capture: saving it now would
+        // overwrite that capture under the draft. It is offered back when it is opened again.
+        emitState(state().copyWith(
+            {.isAutoSaving = --_fileWritesInFlight > 0,
+             .errorMessage = QStringLiteral("Error al guardar composicion: se abrio otra imagen antes de "
+                                            "guardar; los cambios quedan en su borrador")}));
+        co_return;
     }
+    // What is shown now is what gets saved: an earlier save may have ended meanwhile
+    // (repointing the frame and possibly renaming the file), or the user edited on. A drag
+    // under way is left out: its half-drawn mark or half-made move is not the user's work yet.
+    sourcePath = _imagePath;
+    savedFrame = state().isDrawing && _drawingStartFrame ? _drawingStartFrame
+                 : _interactionStartFrame                 ? _interactionStartFrame
+                                                          : state().frame;
+    _folderPath = QFileInfo(sourcePath).absolutePath();
     ViewerDocumentSavePlan plan;
     try {
         plan = co_await _persistence.prepareSavePlan(sourcePath, savedFrame);
@@ -145,17 +148,18 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         co_return;
     }
     if (!self) co_return;
-    if (stillOpen) emitState(state().copyWith({.clearAutoSavePath = true}));
+    emitState(state().copyWith({.clearAutoSavePath = true}));
     try {
         // Frames the editor can still go back to may show the file about to be overwritten
         // under images the saved frame no longer has (the capture deleted, then saved): they
         // get untouched copies too, before the file is written.
         QHash<QString, QString> historyCopies;
-        if (stillOpen && !plan.isComposed) {
+        if (!plan.isComposed) {
             std::vector<FramePtr> reachable = state().undoStack;
             reachable.insert(reachable.end(), state().redoStack.begin(), state().redoStack.end());
             reachable.push_back(_drawingStartFrame);
             reachable.push_back(_interactionStartFrame);
+            reachable.push_back(state().frame);  // an undo made while the plan was prepared
             historyCopies = co_await _persistence.copySourceForImages(sourcePath, std::move(reachable));
             if (!self) co_return;
         }
@@ -167,53 +171,45 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         const QString savedPath =
             co_await _files.saveImageBytes(format, bytes, plan.outputPathWithoutExtension, settings.jpegSaveQuality());
         if (!self) co_return;
-        // Another image may have been opened before the save began: the editor then keeps
-        // working on that one, and only the files of the saved document change.
-        if (!plan.isComposed && stillOpen) _imagePath = savedPath;
-        const FramePtr sidecarFrame = !plan.isComposed ? plan.frame : stillOpen ? state().frame : savedFrame;
+        // The editor now works on the file written (a source of another type became a .jpg).
+        if (!plan.isComposed) _imagePath = savedPath;
+        const FramePtr sidecarFrame = !plan.isComposed ? plan.frame : state().frame;
         co_await _persistence.saveEditableFrame(sidecarFrame, savedPath, state().canvasZoom);
         if (!self) co_return;
-        // Only now that the image and its sidecar are written does the draft go. When another
-        // image was opened before the save began, the draft written as this one was left may
-        // hold edits made after the save was asked for: it stays, to be offered back.
-        if (stillOpen) {
-            co_await _persistence.clearRecoveryDraft(sourcePath);
-            if (!self) co_return;
-            if (savedPath != sourcePath) co_await _persistence.clearRecoveryDraft(savedPath);
-            if (!self) co_return;
-        }
+        // Only now that the image and its sidecar are written does the draft go.
+        co_await _persistence.clearRecoveryDraft(sourcePath);
+        if (!self) co_return;
+        if (savedPath != sourcePath) co_await _persistence.clearRecoveryDraft(savedPath);
+        if (!self) co_return;
         QString folder = state().recentProjectPath.value_or(_folderPath);
         if (folder.isEmpty()) folder = QFileInfo(savedPath).absolutePath();
         QStringList listing = co_await _files.listJpgFiles(folder);
         if (!self) co_return;
         if (listing.isEmpty()) listing = state().recentCaptures;
-        ViewerState::Changes saved{.recentCaptures = listing};
-        bool editedMeanwhile = false;
-        if (stillOpen) {
-            saved.recentProjectPath = state().recentProjectPath.value_or(_folderPath);
-            saved.autoSavePath = savedPath;
-            saved.clearRecoveredSession = true;
-            // Every frame the editor can still show, by undo, redo or the end of a drag, names
-            // the untouched copies: the file they named now holds the annotated picture.
-            SavePathMap map = _savePathMap(savedFrame, plan.frame);
-            _addHistoryCopies(map, historyCopies, sourcePath);
-            std::vector<FramePtr> undo = state().undoStack, redo = state().redoStack;
-            for (FramePtr& frame : undo) frame = _repointImages(frame, map);
-            for (FramePtr& frame : redo) frame = _repointImages(frame, map);
-            _drawingStartFrame = _repointImages(_drawingStartFrame, map);
-            _interactionStartFrame = _repointImages(_interactionStartFrame, map);
-            editedMeanwhile = state().frame != savedFrame;
-            saved.frame = _applySavePlanPaths(state().frame, savedFrame, plan.frame);
-            saved.undoStack = std::move(undo);
-            saved.redoStack = std::move(redo);
-            _hasUnsavedChanges = editedMeanwhile;
-            // A draft still pending would only repeat what was just saved, and the next
-            // opening would take it for a session to recover.
-            _draftDue = editedMeanwhile;
-            if (!editedMeanwhile) {
-                _autoSaveTimer.stop();
-                _autoSaveQueued = false;
-            }
+        ViewerState::Changes saved{.recentCaptures = listing,
+                                   .recentProjectPath = state().recentProjectPath.value_or(_folderPath),
+                                   .autoSavePath = savedPath,
+                                   .clearRecoveredSession = true};
+        // Every frame the editor can still show, by undo, redo or the end of a drag, names
+        // the untouched copies: the file they named now holds the annotated picture.
+        SavePathMap map = _savePathMap(savedFrame, plan.frame);
+        _addHistoryCopies(map, historyCopies, sourcePath);
+        std::vector<FramePtr> undo = state().undoStack, redo = state().redoStack;
+        for (FramePtr& frame : undo) frame = _repointImages(frame, map);
+        for (FramePtr& frame : redo) frame = _repointImages(frame, map);
+        _drawingStartFrame = _repointImages(_drawingStartFrame, map);
+        _interactionStartFrame = _repointImages(_interactionStartFrame, map);
+        const bool editedMeanwhile = state().frame != savedFrame;
+        saved.frame = editedMeanwhile ? _repointImages(state().frame, map) : plan.frame;
+        saved.undoStack = std::move(undo);
+        saved.redoStack = std::move(redo);
+        _hasUnsavedChanges = editedMeanwhile;
+        // A draft still pending would only repeat what was just saved, and the next opening
+        // would take it for a session to recover.
+        _draftDue = editedMeanwhile;
+        if (!editedMeanwhile) {
+            _autoSaveTimer.stop();
+            _autoSaveQueued = false;
         }
         saved.isAutoSaving = --_fileWritesInFlight > 0;
         emitState(state().copyWith(saved));
