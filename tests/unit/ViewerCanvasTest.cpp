@@ -59,11 +59,7 @@ TEST(ViewerCanvasHandles, ResizingKeepsAMinimumAndTheCanvas) {
 
 class ViewerCanvasTest : public test::ViewerScreenFixture {
 protected:
-    void SetUp() override {
-        canvas = std::make_unique<ViewerCanvas>(bloc, dialogs);
-        canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-    }
+    void SetUp() override { canvas = showCanvas(); }
     // Press, move in steps, release: what a user's drag looks like to the canvas.
     void drag(QPointF from, QPointF to) { dragAcross(canvas.get(), from, to); }
     void click(QPointF at) { QTest::mouseClick(canvas.get(), Qt::LeftButton, {}, at.toPoint()); }

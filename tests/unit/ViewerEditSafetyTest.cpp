@@ -48,6 +48,15 @@ protected:
                              [](const CanvasElement& e) { return std::holds_alternative<AnnotationElement>(e); });
     }
     static QImage rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+    // The reopened document's capture holds the original pixels: no mark baked into it.
+    static void expectOriginalUnder(const ViewerBloc& editor, const QImage& original) {
+        ASSERT_TRUE(baseOf(editor).image);
+        EXPECT_EQ(rgb(*baseOf(editor).image), original);
+    }
+    static void expectUntouchedCopyUnder(const ViewerBloc& editor, const QImage& original) {
+        EXPECT_TRUE(baseOf(editor).path.contains("/.zentrova/assets/")) << baseOf(editor).path.toStdString();
+        expectOriginalUnder(editor, original);
+    }
     QPointF at(const QString& id) const { return annotation(id).position; }
 };
 
@@ -79,9 +88,7 @@ TEST_F(ViewerEditSafetyTest, UndoOrRedoAfterASaveKeepsTheUntouchedCaptureUnderTh
         const auto reopened = reopen(shot);
         EXPECT_TRUE(reopened->state().recoveredSession);
         EXPECT_EQ(marksOf(*reopened), c.marksLeft);
-        EXPECT_TRUE(baseOf(*reopened).path.contains("/.zentrova/assets/")) << baseOf(*reopened).path.toStdString();
-        ASSERT_TRUE(baseOf(*reopened).image);
-        EXPECT_EQ(rgb(*baseOf(*reopened).image), original);  // no mark baked into the base
+        expectUntouchedCopyUnder(*reopened, original);
     }
 }
 
@@ -99,9 +106,7 @@ TEST_F(ViewerEditSafetyTest, DeletingTheCaptureThenSavingKeepsItUntouchedForUndo
     ASSERT_TRUE(settle());
 
     const auto reopened = reopen(shot);
-    EXPECT_TRUE(baseOf(*reopened).path.contains("/.zentrova/assets/")) << baseOf(*reopened).path.toStdString();
-    ASSERT_TRUE(baseOf(*reopened).image);
-    EXPECT_EQ(rgb(*baseOf(*reopened).image), original);
+    expectUntouchedCopyUnder(*reopened, original);
 }
 
 TEST_F(ViewerEditSafetyTest, TwoSavesInARowLeaveNoDraftBehind) {
@@ -174,9 +179,7 @@ TEST_F(ViewerEditSafetyTest, TheImageShownOpenedUnderAnotherSpellingKeepsItsLast
     bloc.add(ViewerExportRequested{});
     ASSERT_TRUE(settle());
     const auto reopened = reopen(shot);
-    EXPECT_TRUE(baseOf(*reopened).path.contains("/.zentrova/assets/")) << baseOf(*reopened).path.toStdString();
-    ASSERT_TRUE(baseOf(*reopened).image);
-    EXPECT_EQ(rgb(*baseOf(*reopened).image), original);
+    expectUntouchedCopyUnder(*reopened, original);
 }
 
 TEST_F(ViewerEditSafetyTest, AnUndoWhileTheSaveRunsKeepsTheUntouchedCapture) {
@@ -192,8 +195,7 @@ TEST_F(ViewerEditSafetyTest, AnUndoWhileTheSaveRunsKeepsTheUntouchedCapture) {
     ASSERT_TRUE(settle());
     ASSERT_EQ(marksInDraft(shot), 1);
     const auto reopened = reopen(shot);
-    ASSERT_TRUE(baseOf(*reopened).image);
-    EXPECT_EQ(rgb(*baseOf(*reopened).image), original);
+    expectOriginalUnder(*reopened, original);
 }
 
 TEST_F(ViewerEditSafetyTest, ASaveLeavesOutTheMarkStillBeingDrawn) {
@@ -376,8 +378,7 @@ TEST_F(ViewerEditSafetyTest, EditsMadeDuringASaveSurviveAClose) {
     const auto reopened = reopen(shot);
     EXPECT_TRUE(reopened->state().recoveredSession);
     EXPECT_EQ(marksOf(*reopened), 2u);
-    ASSERT_TRUE(baseOf(*reopened).image);
-    EXPECT_EQ(rgb(*baseOf(*reopened).image), original);
+    expectOriginalUnder(*reopened, original);
 }
 
 TEST_F(ViewerEditSafetyTest, DraftsAreWrittenBesideTheEditorOneAtATimeTheLastFrameLast) {

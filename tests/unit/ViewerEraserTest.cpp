@@ -10,11 +10,7 @@ namespace {
 
 class ViewerEraserTest : public test::ViewerScreenFixture, public ::testing::WithParamInterface<double> {
 protected:
-    void SetUp() override {
-        canvas = std::make_unique<ViewerCanvas>(bloc, dialogs);
-        canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-    }
+    void SetUp() override { canvas = showCanvas(); }
     void click(QPointF at) { QTest::mouseClick(canvas.get(), Qt::LeftButton, {}, at.toPoint()); }
     std::unique_ptr<ViewerCanvas> canvas;
 };

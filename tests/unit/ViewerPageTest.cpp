@@ -81,13 +81,7 @@ TEST(ViewerZoomControlsLook, PercentLabelAndHighlights) {
 
 class ViewerPageTest : public test::ViewerScreenFixture {
 protected:
-    void SetUp() override {
-        page = std::make_unique<ViewerPage>(bloc, projectBloc, dialogs);
-        page->resize(1400, 900);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        test::pump(50);
-    }
+    void SetUp() override { page = showPage(); }
     void setZoom(double zoom) {
         bloc.add(ViewerZoomChanged{zoom});
         events.clear();

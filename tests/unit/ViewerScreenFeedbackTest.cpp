@@ -234,13 +234,7 @@ TEST_F(ViewerCanvasDropSourcesTest, OnlyLocalFilesOfReadableImagesAreTaken) {
 
 class ViewerFailureNoticeTest : public test::ViewerScreenFixture {
 protected:
-    void SetUp() override {
-        page = std::make_unique<ViewerPage>(bloc, projectBloc, dialogs);
-        page->resize(1400, 900);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        test::pump(50);
-    }
+    void SetUp() override { page = showPage(); }
     QWidget* notice() const { return page->findChild<QWidget*>("viewerErrorNotice"); }
     bool noticeShown() const { return notice() && notice()->isVisible(); }
     QString noticeText() const {

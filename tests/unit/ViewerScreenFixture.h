@@ -4,7 +4,9 @@
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "features/projects/presentation/ProjectBloc.h"
+#include "features/viewer/presentation/canvas/ViewerCanvas.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
+#include "features/viewer/presentation/page/ViewerPage.h"
 #include "ViewerTestFixture.h"
 
 #include <QApplication>
@@ -67,6 +69,21 @@ protected:
     template <typename E>
     int count() const {
         return static_cast<int>(sent<E>().size());
+    }
+    // The canvas or the whole page over this fixture's editor, shown and exposed.
+    std::unique_ptr<ViewerCanvas> showCanvas() {
+        auto canvas = std::make_unique<ViewerCanvas>(bloc, dialogs);
+        canvas->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+        return canvas;
+    }
+    std::unique_ptr<ViewerPage> showPage() {
+        auto page = std::make_unique<ViewerPage>(bloc, projectBloc, dialogs);
+        page->resize(1400, 900);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        pump(50);
+        return page;
     }
     // Press, move in steps, release: what a user's drag looks like to a widget.
     static void dragAcross(QWidget* widget, QPointF from, QPointF to) {

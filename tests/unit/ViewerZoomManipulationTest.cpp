@@ -181,11 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Zooms, ViewerZoomManipulationTest, ::testing::Values(0.
 // The same at zoom 2 through the canvas, with the pointer as the user moves it.
 class ViewerZoomCanvasTest : public ViewerZoomFixture {
 protected:
-    void SetUp() override {
-        canvas = std::make_unique<ViewerCanvas>(bloc, dialogs);
-        canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-    }
+    void SetUp() override { canvas = showCanvas(); }
     void drag(QPointF from, QPointF to) { dragAcross(canvas.get(), from, to); }
     std::unique_ptr<ViewerCanvas> canvas;
 };
