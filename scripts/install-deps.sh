@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run
   ffmpeg fonts-dejavu-core qt6-qpa-plugins xdg-utils file
+  # packaging: the desktop entry check and the Debian package's dependency scan
+  desktop-file-utils dpkg-dev
   # test: a real X server, a window manager, input synthesis, clipboard
   xvfb xauth xdotool wmctrl scrot x11-xserver-utils xclip openbox xcompmgr sqlite3 procps
   # Win32 backends: cross-compiler and Wine to run their tests

@@ -1,7 +1,10 @@
 // Draws the window icon and writes it as a Windows .ico file holding PNG images
-// (16 to 256 pixels), the form every Windows version since Vista reads.
+// (16 to 256 pixels), the form every Windows version since Vista reads. Given a second
+// folder, it also writes the same sizes as an icon theme tree (SIZExSIZE/apps/zentrova.png),
+// which is what Linux desktops look up by the desktop entry's icon name.
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -51,8 +54,8 @@ void put32(QByteArray& out, quint32 v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon OUTPUT.ico\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_icon OUTPUT.ico [THEME_FOLDER]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -88,6 +91,17 @@ int main(int argc, char** argv) {
     if (!file.open(QIODevice::WriteOnly) || file.write(ico) != ico.size()) {
         std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
         return 1;
+    }
+    if (argc == 3) {
+        const QString theme = QString::fromLocal8Bit(argv[2]);
+        for (int i = 0; i < pngs.size(); ++i) {
+            const QString folder = QStringLiteral("%1/%2x%2/apps").arg(theme).arg(sizes[i]);
+            QFile png(folder + QStringLiteral("/zentrova.png"));
+            if (!QDir().mkpath(folder) || !png.open(QIODevice::WriteOnly) || png.write(pngs[i]) != pngs[i].size()) {
+                std::fprintf(stderr, "make_icon: cannot write %s\n", qPrintable(png.fileName()));
+                return 1;
+            }
+        }
     }
     return 0;
 }
