@@ -18,10 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
-
 namespace {
 
 bool enabled(const char* name) {
