@@ -1,6 +1,7 @@
 #include "core/services/ClipboardService.h"
 
 #include "core/services/PngEncoder.h"
+#include "core/services/PngIntegrity.h"
 #include "core/utils/Failure.h"
 #include "platform/Clipboard.h"
 #include "platform/PlatformError.h"
@@ -52,6 +53,11 @@ QCoro::Task<> ClipboardService::copyImageToClipboard(QByteArray bytes) {
         throw Failure("No se pudo decodificar la imagen para el portapapeles");
     }
     const bool isPng = reader.format() == "png";
+    // The PNG is served as it is, so it must be whole: the reader above only saw its header.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    if (isPng && !pngIsWhole(data, static_cast<size_t>(bytes.size()))) {
+        throw Failure("No se pudo decodificar la imagen para el portapapeles");
+    }
     QImage decoded;
     if (!isPng) {
         decoded = QImage::fromData(bytes);

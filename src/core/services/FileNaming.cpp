@@ -29,18 +29,48 @@ std::string sanitize(const std::string& name) {
     return safe;
 }
 
+namespace {
+
+// "NAME _(n).ext" beside the path; the path itself for n = 0.
+class NumberedNames {
+public:
+    explicit NumberedNames(const std::string& path) : _path(path) {
+        const auto slash = path.find_last_of('/');
+        _parent = slash == std::string::npos ? "." : path.substr(0, slash);
+        _name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (const auto backslash = _name.find_last_of('\\'); backslash != std::string::npos) {
+            _name = _name.substr(backslash + 1);
+        }
+        if (const auto dot = _name.find_last_of('.'); dot != std::string::npos) _name = _name.substr(0, dot);
+        const auto dot = path.find_last_of('.');
+        _extension = dot == std::string::npos ? "" : path.substr(dot);
+    }
+
+    std::string operator[](long long n) const {
+        if (n == 0) return _path;
+        return _parent + "/" + _name + " _(" + std::to_string(n) + ")" + _extension;
+    }
+
+private:
+    std::string _path, _parent, _name, _extension;
+};
+
+}  // namespace
+
 std::string uniquePath(const std::string& path, const std::function<bool(const std::string&)>& exists) {
-    if (!exists(path)) return path;
-    const auto slash = path.find_last_of('/');
-    const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const auto backslash = name.find_last_of('\\'); backslash != std::string::npos) name = name.substr(backslash + 1);
-    if (const auto dot = name.find_last_of('.'); dot != std::string::npos) name = name.substr(0, dot);
-    const auto dot = path.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? "" : path.substr(dot);
-    for (int n = 1;; ++n) {
-        const std::string candidate = parent + "/" + name + " _(" + std::to_string(n) + ")" + extension;
+    const NumberedNames names(path);
+    for (long long n = 0;; ++n) {
+        std::string candidate = names[n];
         if (!exists(candidate)) return candidate;
+    }
+}
+
+std::string claimFreePath(const std::string& path, const std::function<bool(const std::string&)>& taken,
+                          const std::function<bool(const std::string&)>& claim) {
+    const NumberedNames names(path);
+    for (long long n = 0;; ++n) {
+        std::string candidate = names[n];
+        if (!taken(candidate) && claim(candidate)) return candidate;
     }
 }
 

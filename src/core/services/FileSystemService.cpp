@@ -25,6 +25,12 @@ void makeParentDirectory(const QString& path) {
     if (!QDir().mkpath(parent)) throw Failure(QStringLiteral("No se pudo crear la carpeta %1").arg(parent));
 }
 
+// A link to nothing holds its name as much as a file does: the no-replace write refuses it.
+bool nameTaken(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return info.exists() || info.isSymLink();
+}
+
 platform::WriteOutcome writeAtomically(const QString& path, const QByteArray& bytes, bool replace) {
     try {
         return platform::writeFileAtomically(QFile::encodeName(path).toStdString(), bytes.toStdString(), replace);
@@ -33,10 +39,12 @@ platform::WriteOutcome writeAtomically(const QString& path, const QByteArray& by
     }
 }
 
-// Decodes and re-encodes as JPEG; an empty result means the bytes were not an image.
-QByteArray encodeJpeg(const QByteArray& bytes, int quality) {
+// Decodes and re-encodes as JPEG. Throws Failure: `undecodable` when the bytes are not an
+// image, and its own text when JPEG cannot hold the image (wider or taller than 65500
+// pixels, for one).
+QByteArray encodeJpeg(const QByteArray& bytes, int quality, const char* undecodable) {
     QImage image = QImage::fromData(bytes);
-    if (image.isNull()) return {};
+    if (image.isNull()) throw Failure(undecodable);
     if (image.hasAlphaChannel()) {
         // JPEG has no alpha: flatten onto white rather than let transparent pixels turn black.
         QImage flat(image.size(), QImage::Format_RGB32);
@@ -47,7 +55,7 @@ QByteArray encodeJpeg(const QByteArray& bytes, int quality) {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", quality);
+    if (!image.save(&buffer, "JPG", quality) || jpeg.isEmpty()) throw Failure("No se pudo codificar la imagen como JPG");
     return jpeg;
 }
 
@@ -73,8 +81,7 @@ QString FileSystemService::sanitizeFileName(const QString& name) {
 }
 
 QString FileSystemService::ensureUniqueFilename(const QString& path) {
-    return QString::fromStdString(FileNaming::uniquePath(
-        path.toStdString(), [](const std::string& p) { return QFileInfo::exists(QString::fromStdString(p)); }));
+    return QString::fromStdString(FileNaming::uniquePath(path.toStdString(), nameTaken));
 }
 
 bool FileSystemService::isSupportedImageFile(const QString& path) {
@@ -91,24 +98,24 @@ QCoro::Task<QString> FileSystemService::createDirectory(QString path) {
 bool FileSystemService::directoryExists(const QString& path) const { return QFileInfo(path).isDir(); }
 
 QCoro::Task<QString> FileSystemService::saveRawPngBytes(QByteArray bytes, QString basePath, bool overwrite) {
-    QString path = basePath + QStringLiteral(".png");
+    const QString path = basePath + QStringLiteral(".png");
     makeParentDirectory(path);
     if (overwrite) {
         writeAtomically(path, bytes, true);
         co_return path;
     }
     // The free name is claimed by the write itself, so a file that appears meanwhile (a
-    // capture of another process in the same second) is never overwritten.
-    for (;;) {
-        path = ensureUniqueFilename(path);
-        if (writeAtomically(path, bytes, false) == platform::WriteOutcome::Written) co_return path;
-    }
+    // capture of another process in the same second) is never overwritten; the capture
+    // then takes the next number.
+    const auto claim = [&bytes](const std::string& candidate) {
+        return writeAtomically(QString::fromStdString(candidate), bytes, false) == platform::WriteOutcome::Written;
+    };
+    co_return QString::fromStdString(FileNaming::claimFreePath(path.toStdString(), nameTaken, claim));
 }
 
 QString FileSystemService::encodeJpegOnWorker(const QByteArray& bytes, const QString& path, int quality) {
-    const QByteArray jpeg = encodeJpeg(bytes, quality);
-    if (jpeg.isEmpty()) return QStringLiteral("No se pudo decodificar imagen para JPG");
     try {
+        const QByteArray jpeg = encodeJpeg(bytes, quality, "No se pudo decodificar imagen para JPG");
         makeParentDirectory(path);
         writeAtomically(path, jpeg, true);
     } catch (const Failure& e) {
@@ -126,8 +133,7 @@ QCoro::Task<QString> FileSystemService::saveAsJpg(QByteArray bytes, QString base
 
     const QFileInfo written(path);
     if (!written.exists() || written.size() == 0) {
-        const QByteArray jpeg = encodeJpeg(bytes, quality);
-        if (jpeg.isEmpty()) throw Failure("No se pudo decodificar la imagen capturada");
+        const QByteArray jpeg = encodeJpeg(bytes, quality, "No se pudo decodificar la imagen capturada");
         makeParentDirectory(path);
         writeAtomically(path, jpeg, true);
     }

@@ -39,12 +39,70 @@ void syncDirectoryOf(const std::string& path) {
     ::close(fd);
 }
 
+[[noreturn]] void failToCreate(const std::string& path, int error) {
+    errno = error;
+    throw PlatformError(errorText("no se pudo crear " + path));
+}
+
+// The last resort where neither links nor the no-replace rename exist: the final name is
+// created exclusively and written in place. A crash midway can leave a partial file under
+// it, which the other two ways never do; it is removed on any failure seen here.
+WriteOutcome createExclusively(const std::string& path, const std::string& bytes, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (errno == EEXIST) return WriteOutcome::AlreadyExists;
+        failToCreate(path, errno);
+    }
+    bool ok = true;
+    for (size_t written = 0; ok && written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+        ::unlink(path.c_str());
+        errno = err;
+        throw PlatformError(errorText("no se pudo escribir " + path));
+    }
+    return WriteOutcome::Written;
+}
+
+bool flagsUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Gives the written temporary file the final name unless that name exists, whoever made
+// it meanwhile. link() does it everywhere hard links exist; FAT, exFAT and many network
+// and FUSE mounts refuse them, and there the no-replace rename, or failing that an
+// exclusive create, does the same.
+WriteOutcome claimName(const std::string& temp, const std::string& path, const std::string& bytes, mode_t mode) {
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return WriteOutcome::Written;
+    }
+    if (errno == EEXIST) {
+        ::unlink(temp.c_str());
+        return WriteOutcome::AlreadyExists;
+    }
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        return WriteOutcome::Written;
+    }
+    const int err = errno;
+    ::unlink(temp.c_str());
+    if (err == EEXIST) return WriteOutcome::AlreadyExists;
+    if (!flagsUnsupported(err)) failToCreate(path, err);
+    return createExclusively(path, bytes, mode);
+}
+
 }  // namespace
 
 WriteOutcome writeFileAtomically(const std::string& path, const std::string& bytes, bool replace) {
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && !replace) return WriteOutcome::AlreadyExists;
+    // A link to nothing holds its name too: following it would call the name free.
+    if (!replace && ::lstat(path.c_str(), &existing) == 0) return WriteOutcome::AlreadyExists;
+    const bool exists = replace && ::stat(path.c_str(), &existing) == 0;
 
     const auto slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -77,17 +135,8 @@ WriteOutcome writeFileAtomically(const std::string& path, const std::string& byt
             errno = err;
             throw PlatformError(errorText("no se pudo reemplazar " + path));
         }
-    } else {
-        // link() refuses an existing name, so a file created meanwhile by someone else is
-        // never overwritten.
-        const int linked = ::link(temp.c_str(), path.c_str());
-        const int err = errno;
-        ::unlink(temp.c_str());
-        if (linked != 0) {
-            if (err == EEXIST) return WriteOutcome::AlreadyExists;
-            errno = err;
-            throw PlatformError(errorText("no se pudo crear " + path));
-        }
+    } else if (const WriteOutcome outcome = claimName(temp, path, bytes, mode); outcome != WriteOutcome::Written) {
+        return outcome;
     }
     syncDirectoryOf(path);
     return WriteOutcome::Written;

@@ -87,8 +87,14 @@ public:
 private:
     void connect() {
         if (_display) return;
-        _display = XOpenDisplay(_displayName.empty() ? nullptr : _displayName.c_str());
-        if (!_display) throw PlatformError("No se pudo obtener DC de pantalla");
+        const char* name = _displayName.empty() ? nullptr : _displayName.c_str();
+        _display = XOpenDisplay(name);
+        if (!_display) {
+            // XDisplayName gives what Xlib tried: the name given, else DISPLAY's value.
+            const std::string tried = XDisplayName(name);
+            throw PlatformError("No se pudo conectar con la pantalla X \"" + tried +
+                                "\" (el servidor no existe, no responde o no admite esta conexión)");
+        }
         _root = DefaultRootWindow(_display);
         int event = 0, error = 0;
         _hasFixes = XFixesQueryExtension(_display, &event, &error);
@@ -130,7 +136,14 @@ private:
             releaseShm();
             return false;
         }
-        _shm.shmaddr = _shmImage->data = static_cast<char*>(shmat(_shm.shmid, nullptr, 0));
+        void* const address = shmat(_shm.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            // Out of address space or over the system's limits: the plain request still works.
+            shmctl(_shm.shmid, IPC_RMID, nullptr);
+            releaseShm();
+            return false;
+        }
+        _shm.shmaddr = _shmImage->data = static_cast<char*>(address);
         _shm.readOnly = False;
         std::lock_guard lock(errorHandlerMutex());
         gXError = false;
