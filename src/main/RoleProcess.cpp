@@ -14,19 +14,12 @@
 #include <QPointer>
 
 namespace zentrova {
-namespace {
 
-// Queued, so that it also ends the process when start-up finishes before the event loop runs.
-void endProcess(int exitCode) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-}
-
-}  // namespace
-
-RoleProcess::RoleProcess(AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock, QObject* parent)
+RoleProcess::RoleProcess(AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock,
+                         RootBuilder buildRoot, QObject* parent)
     : QObject(parent),
       _request(std::move(request)),
+      _buildRoot(std::move(buildRoot)),
       _claimedLock(std::move(claimedLock)),
       _currentImagePath(_request.imagePath) {}
 
@@ -49,7 +42,7 @@ QCoro::Task<> RoleProcess::start() {
         instance = co_await AppWindowSingleInstance::acquireOrNotify(handler, _request, std::move(_claimedLock));
     } catch (const std::exception& e) {
         writeDiagnostic(QStringLiteral("Zentrova: no se pudo reclamar el rol: ") + QString::fromUtf8(e.what()));
-        endProcess(1);
+        _end(1);
         co_return;
     }
     if (!self || self->_ending) co_return;
@@ -57,7 +50,7 @@ QCoro::Task<> RoleProcess::start() {
         logEvent(QStringLiteral("handed-over ") + wireName(_request.role));
         if (_openCreateChannel) _openCreateChannel->close();
         if (_imagePathChannel) _imagePathChannel->close();
-        endProcess(0);
+        _end(0);
         co_return;
     }
     _singleInstance = instance;
@@ -68,14 +61,14 @@ QCoro::Task<> RoleProcess::start() {
         ServiceRegistry::instance().get<StorageService>().init();
     } catch (const std::exception& e) {
         writeDiagnostic(QStringLiteral("Zentrova: no se pudo iniciar: ") + QString::fromUtf8(e.what()));
-        endProcess(1);
+        _end(1);
         co_return;
     }
 
     ZentrovaRoleApp::Inputs inputs{_request, _openCreateChannel.get(),
                                    _currentImagePath ? _currentImagePath : _request.imagePath,
                                    _imagePathChannel.get()};
-    auto* root = ZentrovaRoleApp::buildRoot(inputs, _window.get());
+    auto* root = _buildRoot(inputs, _window.get());
     _window->setContent(root);
     WindowRoleOptions::present(*_window, _request.role);
     logEvent(QStringLiteral("started ") + wireName(_request.role));
@@ -88,7 +81,7 @@ QCoro::Task<> RoleProcess::_handleIncomingRoleCommand(AppWindowCommand command) 
         QPointer<RoleProcess> self(this);
         if (auto instance = _singleInstance) co_await instance->dispose();
         if (self) self->_destroyWindow();
-        endProcess(0);
+        _end(0);
         co_return;
     }
     if (command.requestFocus && _window) _window->showAndFocus();
@@ -104,6 +97,11 @@ QCoro::Task<> RoleProcess::_handleIncomingRoleCommand(AppWindowCommand command) 
             if (_imagePathChannel) _imagePathChannel->send(path);
         }
     }
+}
+
+void RoleProcess::_end(int exitCode) {
+    QMetaObject::invokeMethod(
+        this, [this, exitCode] { Q_EMIT finished(exitCode); }, Qt::QueuedConnection);
 }
 
 void RoleProcess::_destroyWindow() {

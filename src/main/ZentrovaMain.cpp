@@ -58,6 +58,7 @@ int runZentrova(int argc, char** argv) {
     int exitCode = 0;
     {
         RoleProcess process(request, std::move(claimedLock));
+        QObject::connect(&process, &RoleProcess::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         process.start();
         exitCode = app.exec();
     }

@@ -20,6 +20,15 @@ constexpr int kConnectTimeoutMs = 2000;
 
 QString portText(AppWindowRole role) { return QString::number(commandPort(role)); }
 
+int& answerTimeoutOverride() {
+    static int ms = 0;
+    return ms;
+}
+
+int answerTimeoutMs() {
+    return answerTimeoutOverride() > 0 ? answerTimeoutOverride() : AppWindowSingleInstance::kIdleTimeoutMs;
+}
+
 bool isValidUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -27,6 +36,8 @@ bool isValidUtf8(const QByteArray& bytes) {
 }
 
 }  // namespace
+
+void AppWindowSingleInstance::setAnswerTimeoutForTesting(int ms) { answerTimeoutOverride() = ms; }
 
 std::string AppWindowSingleInstance::lockFilePath(AppWindowRole role) {
     const auto dir = platform::joinPath(platform::privateRuntimeDir(), "zentrova_locks");
@@ -167,7 +178,7 @@ QCoro::Task<AppWindowSingleInstance::Delivery> AppWindowSingleInstance::deliverC
         socket.write(ChannelAuth::kHelloTag + ' ' + senderNonce + '\n');
         socket.flush();
 
-        SocketLineReader reader(&socket, kIdleTimeoutMs, 1024);
+        SocketLineReader reader(&socket, answerTimeoutMs(), 1024);
         QByteArray line;
         const auto status = co_await reader.next(line);
         const auto answer = line.trimmed().split(' ');

@@ -52,6 +52,10 @@ public:
     // Sends the shutdown command to all five roles at once and waits for every send.
     static QCoro::Task<> broadcastShutdown();
 
+    // How long a sender waits for the holder's answer to its hello. Tests shorten it to see
+    // what a sender says about a holder that never answers; 0 restores the default.
+    static void setAnswerTimeoutForTesting(int ms);
+
     // The lock file of `role` in the private runtime folder.
     static std::string lockFilePath(AppWindowRole role);
 
