@@ -40,13 +40,13 @@ public:
     // when a shutdown arrives (0) or when start-up fails (1).
     QCoro::Task<> start();
 
+    RoleWindow* window() const { return _window.get(); }
+    const std::optional<QString>& currentImagePath() const { return _currentImagePath; }
+
 Q_SIGNALS:
     // The process has nothing more to do and should end with this code. Emitted queued, so
     // that it also ends the process when start-up finishes before the event loop runs.
     void finished(int exitCode);
-
-    RoleWindow* window() const { return _window.get(); }
-    const std::optional<QString>& currentImagePath() const { return _currentImagePath; }
 
 private:
     QCoro::Task<> _handleIncomingRoleCommand(AppWindowCommand command);

@@ -142,7 +142,8 @@ TEST_F(RoleProcessLifecycleTest, AShutdownWhileTheFolderPickerIsOpenEndsThePanel
     test::await(AppWindowSingleInstance::sendCommand(AppWindowRole::floating, AppWindowCommand::shutdownCommand()));
     ASSERT_TRUE(panel->waitForExit(10000));
     EXPECT_EQ(panel->exitCode(), 0) << panel->standardError().toStdString();
-    EXPECT_TRUE(eventsOf(panel->pid()).contains("command " + AppWindowCommand::shutdownCommand().toLineJson()));
+    EXPECT_TRUE(eventsOf(panel->pid())
+                    .contains("command " + QString::fromUtf8(AppWindowCommand::shutdownCommand().toLineJson())));
 }
 
 // A script or an ssh session without a display can still hand an image to the viewer that
