@@ -49,7 +49,12 @@ Q_SIGNALS:
     void finished(int exitCode);
 
 private:
+    // How long a shutdown waits for the window's own close step before ending anyway.
+    static constexpr int kCloseStepMs = 30000;
+
     QCoro::Task<> _handleIncomingRoleCommand(AppWindowCommand command);
+    // The close of the window's close button, including what the screen does first.
+    QCoro::Task<> _closeAsTheCloseButtonDoes();
     void _destroyWindow();
     void _end(int exitCode);
 
