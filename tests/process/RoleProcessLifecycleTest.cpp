@@ -66,6 +66,10 @@ protected:
             << testing::PrintToString(panelGeometry());
         return panel;
     }
+    QString allEvents() const {
+        QFile file(eventLog);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     QStringList eventsOf(qint64 pid) const {
         QFile file(eventLog);
         if (!file.open(QIODevice::ReadOnly)) return {};
@@ -135,6 +139,7 @@ TEST_F(RoleProcessLifecycleTest, ThePowerButtonEndsEveryRunningRoleEvenOnesThatA
 // process without freeing the panel under the picker.
 TEST_F(RoleProcessLifecycleTest, AShutdownWhileTheFolderPickerIsOpenEndsThePanelCleanly) {
     auto panel = launchPanel();
+    const qint64 pid = panel->pid();  // gone once the process has ended
     clickOnPanel(116, "3");
     ASSERT_TRUE(test::waitUntil(
         [] { return !xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).isEmpty(); },
@@ -142,8 +147,9 @@ TEST_F(RoleProcessLifecycleTest, AShutdownWhileTheFolderPickerIsOpenEndsThePanel
     test::await(AppWindowSingleInstance::sendCommand(AppWindowRole::floating, AppWindowCommand::shutdownCommand()));
     ASSERT_TRUE(panel->waitForExit(10000));
     EXPECT_EQ(panel->exitCode(), 0) << panel->standardError().toStdString();
-    EXPECT_TRUE(eventsOf(panel->pid())
-                    .contains("command " + QString::fromUtf8(AppWindowCommand::shutdownCommand().toLineJson())));
+    EXPECT_TRUE(eventsOf(pid)
+                    .contains("command " + QString::fromUtf8(AppWindowCommand::shutdownCommand().toLineJson())))
+        << allEvents().toStdString();
 }
 
 // A script or an ssh session without a display can still hand an image to the viewer that
@@ -154,19 +160,21 @@ TEST_F(RoleProcessLifecycleTest, WithoutADisplayALaunchHandsItsImageToTheRunning
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     auto headless = launch({"--role=viewer", "--image-path=/shots/from ssh.png"}, env);
+    const qint64 pid = headless->pid();  // gone once the process has ended
     ASSERT_TRUE(headless->waitForExit(10000));
     EXPECT_EQ(headless->exitCode(), 0) << headless->standardError().toStdString();
     EXPECT_EQ(headless->standardError(), QString());
     EXPECT_TRUE(test::waitUntil([&] { return eventsOf(viewer->pid()).contains("image-path /shots/from ssh.png"); }));
-    EXPECT_EQ(eventsOf(headless->pid()), QStringList{"handed-over viewer"});
+    EXPECT_EQ(eventsOf(pid), QStringList{"handed-over viewer"}) << allEvents().toStdString();
 }
 
 TEST_F(RoleProcessLifecycleTest, AHandOverThatReachesNobodyIsNotLoggedAsHandedOver) {
     test::ImpostorListener impostor;
     ASSERT_TRUE(impostor.listen(commandPort(AppWindowRole::viewer)));
     auto launched = launch({"--role=viewer", "--image-path=/private/report.png"});
+    const qint64 pid = launched->pid();  // gone once the process has ended
     ASSERT_TRUE(launched->waitForExit(10000));
-    const QStringList events = eventsOf(launched->pid());
+    const QStringList events = eventsOf(pid);
     EXPECT_TRUE(events.filter("handed-over").isEmpty()) << events.join('\n').toStdString();
     EXPECT_TRUE(events.contains("hand-over-failed viewer")) << events.join('\n').toStdString();
 }
@@ -195,12 +203,13 @@ TEST_F(RoleProcessLifecycleTest, ALockThatCannotBeMadeSaysWhyInOneLineAndFails) 
         QProcessEnvironment env = own.environment();
         env.insert(QStringLiteral("ZENTROVA_EVENT_LOG"), eventLog);
         auto process = launch({"--role=settings"}, env);
+        const qint64 pid = process->pid();  // gone once the process has ended
         ASSERT_TRUE(process->waitForExit(10000));
         EXPECT_NE(process->exitCode(), 0);
         const QStringList lines = process->standardError().split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 1) << process->standardError().toStdString();
         EXPECT_TRUE(lines[0].contains("zentrova_locks")) << lines[0].toStdString();
-        EXPECT_TRUE(eventsOf(process->pid()).isEmpty()) << "neither a window nor a hand-over";
+        EXPECT_TRUE(eventsOf(pid).isEmpty()) << "neither a window nor a hand-over";
     }
 }
 
