@@ -3,6 +3,7 @@
 #include "core/di/ServiceRegistry.h"
 #include "core/navigation/AppRouter.h"
 #include "core/storage/StorageService.h"
+#include "core/utils/Await.h"
 #include "core/utils/Diagnostics.h"
 #include "core/utils/EventLog.h"
 #include "core/window/AppWindowSingleInstance.h"
@@ -10,23 +11,16 @@
 #include "main/WindowRoleOptions.h"
 #include "main/ZentrovaRoleApp.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace zentrova {
-namespace {
 
-// Queued, so that it also ends the process when start-up finishes before the event loop runs.
-void endProcess(int exitCode) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
-}
-
-}  // namespace
-
-RoleProcess::RoleProcess(AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock, QObject* parent)
+RoleProcess::RoleProcess(AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock,
+                         RootBuilder buildRoot, QObject* parent)
     : QObject(parent),
       _request(std::move(request)),
+      _buildRoot(std::move(buildRoot)),
       _claimedLock(std::move(claimedLock)),
       _currentImagePath(_request.imagePath) {}
 
@@ -49,46 +43,60 @@ QCoro::Task<> RoleProcess::start() {
         instance = co_await AppWindowSingleInstance::acquireOrNotify(handler, _request, std::move(_claimedLock));
     } catch (const std::exception& e) {
         writeDiagnostic(QStringLiteral("Zentrova: no se pudo reclamar el rol: ") + QString::fromUtf8(e.what()));
-        endProcess(1);
+        _end(1);
         co_return;
     }
     if (!self || self->_ending) co_return;
     if (!instance) {
-        logEvent(QStringLiteral("handed-over ") + wireName(_request.role));
         if (_openCreateChannel) _openCreateChannel->close();
         if (_imagePathChannel) _imagePathChannel->close();
-        endProcess(0);
+        _end(0);
         co_return;
     }
     _singleInstance = instance;
 
+    // Up to the role's screen on show, a failure ends the process: left alone, it would keep
+    // the role and the port with no window, and every later launch would hand over to it.
+    QString failure;
     try {
         WindowRoleOptions::configure(*_window, _request.role);
         registerZentrovaServices(ServiceRegistry::instance());
         ServiceRegistry::instance().get<StorageService>().init();
+        ZentrovaRoleApp::Inputs inputs{_request, _openCreateChannel.get(),
+                                       _currentImagePath ? _currentImagePath : _request.imagePath,
+                                       _imagePathChannel.get()};
+        auto* root = _buildRoot(inputs, _window.get());
+        _window->setContent(root);
+        WindowRoleOptions::present(*_window, _request.role);
     } catch (const std::exception& e) {
-        writeDiagnostic(QStringLiteral("Zentrova: no se pudo iniciar: ") + QString::fromUtf8(e.what()));
-        endProcess(1);
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("error desconocido");
+    }
+    if (failure.isNull()) {
+        logEvent(QStringLiteral("started ") + wireName(_request.role));
         co_return;
     }
-
-    ZentrovaRoleApp::Inputs inputs{_request, _openCreateChannel.get(),
-                                   _currentImagePath ? _currentImagePath : _request.imagePath,
-                                   _imagePathChannel.get()};
-    auto* root = ZentrovaRoleApp::buildRoot(inputs, _window.get());
-    _window->setContent(root);
-    WindowRoleOptions::present(*_window, _request.role);
-    logEvent(QStringLiteral("started ") + wireName(_request.role));
+    writeDiagnostic(QStringLiteral("Zentrova: no se pudo iniciar: ") + failure);
+    _ending = true;
+    co_await instance->dispose();
+    if (!self) co_return;
+    _destroyWindow();
+    _end(1);
 }
 
 QCoro::Task<> RoleProcess::_handleIncomingRoleCommand(AppWindowCommand command) {
     logEvent(QStringLiteral("command ") + QString::fromUtf8(command.toLineJson()));
     if (command.shutdown) {
+        if (_ending) co_return;  // already ending
         _ending = true;
         QPointer<RoleProcess> self(this);
+        co_await _closeAsTheCloseButtonDoes();
+        if (!self) co_return;
         if (auto instance = _singleInstance) co_await instance->dispose();
-        if (self) self->_destroyWindow();
-        endProcess(0);
+        if (!self) co_return;
+        _destroyWindow();
+        _end(0);
         co_return;
     }
     if (command.requestFocus && _window) _window->showAndFocus();
@@ -106,11 +114,33 @@ QCoro::Task<> RoleProcess::_handleIncomingRoleCommand(AppWindowCommand command) 
     }
 }
 
+void RoleProcess::_end(int exitCode) {
+    QMetaObject::invokeMethod(
+        this, [this, exitCode] { Q_EMIT finished(exitCode); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> RoleProcess::_closeAsTheCloseButtonDoes() {
+    QPointer<RoleWindow> window = _window.get();
+    if (!window || !window->isVisible() || window->closePrevented()) co_return;
+    // The shutdown ends the process, not the closing of its last window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (window->close()) co_return;
+    // The screen put the close off until its own work is done (the editor writes its draft
+    // first), and closes the window again then.
+    const int closed = co_await async::waitForAny(window.data(), kCloseStepMs, &RoleWindow::closed);
+    if (closed == async::kTimedOut) {
+        writeDiagnostic(QStringLiteral("Zentrova: la ventana no termino de cerrarse en %1 s; se cierra igualmente")
+                            .arg(kCloseStepMs / 1000));
+    }
+}
+
 void RoleProcess::_destroyWindow() {
     if (!_window) return;
+    // Hidden now, freed with this object once the event loops have unwound: a shutdown can
+    // arrive inside a dialog's own loop (the panel's folder picker), whose caller still uses
+    // the window's widgets when that loop returns.
     _window->setClosePrevented(false);
     _window->hide();
-    _window.reset();
 }
 
 }  // namespace zentrova

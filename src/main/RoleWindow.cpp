@@ -37,6 +37,7 @@ void RoleWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+    if (event->isAccepted()) Q_EMIT closed();
 }
 
 void RoleWindow::paintEvent(QPaintEvent* event) {

@@ -23,6 +23,8 @@ public:
 
 Q_SIGNALS:
     void closeRequested();
+    // The window accepted a close and is gone from the screen.
+    void closed();
     void firstPainted();
 
 protected:

@@ -1,7 +1,6 @@
 #include "main/ZentrovaMain.h"
 
 #include "core/di/ServiceRegistry.h"
-#include "core/utils/EventLog.h"
 #include "core/window/AppLaunchRequest.h"
 #include "core/window/AppWindowSingleInstance.h"
 #include "l10n/AppLocalizations.h"
@@ -27,8 +26,10 @@ QStringList argumentsOf(int argc, char** argv) {
 int handOver(int argc, char** argv, const AppLaunchRequest& request) {
     QCoreApplication app(argc, argv);
     [](AppLaunchRequest r) -> QCoro::Task<> {
-        co_await AppWindowSingleInstance::notifyHolder(r);
-        logEvent(QStringLiteral("handed-over ") + wireName(r.role));
+        // The event log says whether the holder got it; a holder that answered wrongly or
+        // not at all is named on standard error.
+        const bool delivered = co_await AppWindowSingleInstance::notifyHolder(r);
+        (void)delivered;
         QCoreApplication::exit(0);
     }(request);
     return app.exec();
@@ -37,15 +38,25 @@ int handOver(int argc, char** argv, const AppLaunchRequest& request) {
 }  // namespace
 
 int runZentrova(int argc, char** argv) {
+    const AppLaunchRequest request = AppLaunchRequest::fromArgs(argumentsOf(argc, argv));
+    std::shared_ptr<platform::FileLock> claimedLock;
+    try {
+        claimedLock = AppWindowSingleInstance::claimRoleLock(request.role);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Zentrova: no se pudo tomar el bloqueo del rol %s: %s\n",
+                     wireName(request.role).toUtf8().constData(), e.what());
+        return 1;
+    }
+    // Handing a request over needs no display of its own: a script or an ssh session can
+    // give an image to the viewer running on the user's screen.
+    if (!claimedLock) return handOver(argc, argv, request);
+
     std::string why;
     if (!platform::graphicalSessionAvailable(&why)) {
         std::fprintf(stderr, "Zentrova: no hay pantalla disponible (%s); inicie Zentrova en una sesion grafica.\n",
                      why.c_str());
         return 2;
     }
-    const AppLaunchRequest request = AppLaunchRequest::fromArgs(argumentsOf(argc, argv));
-    auto claimedLock = AppWindowSingleInstance::claimRoleLock(request.role);
-    if (!claimedLock) return handOver(argc, argv, request);
 
     auto warmUp = platform::StartupWarmUp::begin();
     QApplication app(argc, argv);
@@ -58,6 +69,7 @@ int runZentrova(int argc, char** argv) {
     int exitCode = 0;
     {
         RoleProcess process(request, std::move(claimedLock));
+        QObject::connect(&process, &RoleProcess::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
         process.start();
         exitCode = app.exec();
     }

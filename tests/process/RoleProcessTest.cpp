@@ -74,9 +74,11 @@ protected:
 TEST_F(RoleProcessTest, ASecondViewerHandsItsImageToTheFirstAndShowsNothing) {
     auto first = launchHolder({"--role=viewer", "--image-path=/shots/first.png"});
     auto second = launch({"--role=viewer", "--image-path=/shots/second one.png"});
+    const qint64 secondPid = second->pid();  // gone once the process has ended
     ASSERT_TRUE(second->waitForExit(5000));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(eventsOf(second->pid()).filter("window-shown").isEmpty());
+    EXPECT_TRUE(eventsOf(secondPid).filter("window-shown").isEmpty());
+    EXPECT_TRUE(eventsOf(secondPid).contains("handed-over viewer"));
     ASSERT_TRUE(test::waitUntil([&] { return eventsOf(first->pid()).contains("image-path /shots/second one.png"); }));
     const QStringList firstEvents = eventsOf(first->pid());
     EXPECT_GT(firstEvents.lastIndexOf("window-focused"), firstEvents.indexOf("started viewer"));
@@ -155,21 +157,23 @@ TEST_F(RoleProcessTest, ALaunchMeetingAnImpostorOnItsPortShowsNothingAndSaysSo) 
     test::ImpostorListener impostor;
     ASSERT_TRUE(impostor.listen(commandPort(AppWindowRole::viewer)));
     auto launched = launch({"--role=viewer", "--image-path=/private/report.png"});
+    const qint64 pid = launched->pid();  // gone once the process has ended
     ASSERT_TRUE(launched->waitForExit(5000));
     EXPECT_EQ(launched->exitCode(), 0);
     EXPECT_TRUE(launched->standardError().contains("no demostro conocer el secreto"));
-    EXPECT_TRUE(eventsOf(launched->pid()).filter("window-shown").isEmpty());
+    EXPECT_TRUE(eventsOf(pid).filter("window-shown").isEmpty());
     EXPECT_FALSE(impostor.heard().contains("report.png"));
 }
 
 TEST_F(RoleProcessTest, AStoreThatCannotBeOpenedEndsStartUpWithAClearLine) {
     QDir().mkpath(folders.databasePath());  // a folder where the database file belongs
     auto process = launch({"--role=settings"});
+    const qint64 pid = process->pid();  // gone once the process has ended
     ASSERT_TRUE(process->waitForExit(10000));
     EXPECT_EQ(process->exitCode(), 1);
     EXPECT_TRUE(process->standardError().contains("Zentrova: no se pudo iniciar: No se pudo abrir la base de datos"))
         << process->standardError().toStdString();
-    EXPECT_TRUE(eventsOf(process->pid()).filter("window-shown").isEmpty());
+    EXPECT_TRUE(eventsOf(pid).filter("window-shown").isEmpty());
 }
 
 TEST_F(RoleProcessTest, WithoutADisplayTheStartSaysSoAndFails) {

@@ -2,6 +2,7 @@
 // driven with the pointer and the keyboard through xdotool; what it saves is read back from
 // the files.
 #include "core/services/FileSystemService.h"
+#include "core/window/AppWindowSingleInstance.h"
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
@@ -352,6 +353,30 @@ TEST_F(ViewerWindowTest, ASecondLaunchOpensItsImageInTheRunningViewer) {
     EXPECT_TRUE(regionOf(screen(), kGrey).isEmpty());
     EXPECT_EQ(xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Visor$"}).trimmed().split('\n').size(), 1);
     closeViewer();
+}
+
+// A shutdown (the panel's power button, a logout script) closes the editor as its close
+// button does: an edit made a moment before is in the draft, not lost with the autosave
+// that had not run yet.
+TEST_F(ViewerWindowTest, AShutdownRightAfterAnEditKeepsTheEditInTheDraft) {
+    const QString shot = writeImage("shot.png", {1280, 720}, kGrey);
+    launch(shot);
+    const QRect image = waitForImageShown(kGrey);
+    chooseFromMenu("menuFormas", 1);  // Flecha
+    const QPoint from = within(image, 0.10, 0.20);
+    const QPoint to = within(image, 0.30, 0.40);
+    move(from);
+    test::pump(60);
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 6; ++i) move(from + (to - from) * i / 6);
+    xdotool({"mouseup", "1"});
+    test::await(AppWindowSingleInstance::sendCommand(AppWindowRole::viewer, AppWindowCommand::shutdownCommand()));
+    ASSERT_TRUE(viewer->waitForExit(10000));
+    EXPECT_EQ(viewer->exitCode(), 0);
+
+    const QString draft = ViewerDocumentPersistenceService::recoveryDraftPathForImage(shot);
+    ASSERT_TRUE(QFile::exists(draft)) << events().toStdString();
+    EXPECT_EQ(countOf(savedDocument(shot), AnnotationType::arrow), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/utils/Await.h"
 #include "core/utils/Diagnostics.h"
+#include "core/utils/EventLog.h"
 #include "core/window/ChannelAuth.h"
 #include "core/window/SocketLineReader.h"
 #include "platform/Paths.h"
@@ -20,6 +21,21 @@ constexpr int kConnectTimeoutMs = 2000;
 
 QString portText(AppWindowRole role) { return QString::number(commandPort(role)); }
 
+int& answerTimeoutOverride() {
+    static int ms = 0;
+    return ms;
+}
+
+int answerTimeoutMs() {
+    return answerTimeoutOverride() > 0 ? answerTimeoutOverride() : AppWindowSingleInstance::kHolderAnswerMs;
+}
+
+// The role this process holds, if any: the last to be sent a broadcast shutdown.
+QPointer<AppWindowSingleInstance>& heldHere() {
+    static QPointer<AppWindowSingleInstance> held;
+    return held;
+}
+
 bool isValidUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -28,23 +44,26 @@ bool isValidUtf8(const QByteArray& bytes) {
 
 }  // namespace
 
+void AppWindowSingleInstance::setAnswerTimeoutForTesting(int ms) { answerTimeoutOverride() = ms; }
+
 std::string AppWindowSingleInstance::lockFilePath(AppWindowRole role) {
     const auto dir = platform::joinPath(platform::privateRuntimeDir(), "zentrova_locks");
     return platform::joinPath(dir, wireName(role).toStdString() + ".lock");
 }
 
 std::shared_ptr<platform::FileLock> AppWindowSingleInstance::claimRoleLock(AppWindowRole role) {
-    try {
-        const auto path = lockFilePath(role);
-        platform::createDirectories(path.substr(0, path.find_last_of("/\\")));
-        auto attempt = platform::FileLock::tryAcquire(path);
-        if (attempt.outcome != platform::FileLock::Outcome::Acquired) return nullptr;
-        attempt.lock->replaceContent(std::to_string(platform::processId()));
-        return std::shared_ptr<platform::FileLock>(std::move(attempt.lock));
-    } catch (const platform::PlatformError&) {
-        // The private folder or the lock file cannot be made: treated like a held lock.
-        return nullptr;
+    // A lock that cannot be made is not a role held elsewhere: handing the request over
+    // would wait for a holder that does not exist and end without a word.
+    const auto path = lockFilePath(role);
+    platform::createDirectories(path.substr(0, path.find_last_of("/\\")));
+    auto attempt = platform::FileLock::tryAcquire(path);
+    switch (attempt.outcome) {
+    case platform::FileLock::Outcome::Acquired: break;
+    case platform::FileLock::Outcome::HeldByOther: return nullptr;
+    case platform::FileLock::Outcome::Failed: throw platform::PlatformError(attempt.error);
     }
+    attempt.lock->replaceContent(std::to_string(platform::processId()));
+    return std::shared_ptr<platform::FileLock>(std::move(attempt.lock));
 }
 
 AppWindowSingleInstance::AppWindowSingleInstance(AppWindowRole role, std::shared_ptr<platform::FileLock> lock,
@@ -67,6 +86,7 @@ QCoro::Task<std::shared_ptr<AppWindowSingleInstance>> AppWindowSingleInstance::a
             std::shared_ptr<AppWindowSingleInstance> instance(
                 new AppWindowSingleInstance(request.role, std::move(lock), server, std::move(handler)));
             instance->_startCommandServer();
+            heldHere() = instance.get();
             co_return instance;
         }
         delete server;
@@ -141,15 +161,20 @@ QCoro::Task<> AppWindowSingleInstance::sendCommand(AppWindowRole role, AppWindow
     co_await deliverCommand(role, std::move(command));
 }
 
-QCoro::Task<> AppWindowSingleInstance::notifyHolder(AppLaunchRequest request) {
+QCoro::Task<bool> AppWindowSingleInstance::notifyHolder(AppLaunchRequest request) {
     const AppWindowCommand activation = AppWindowCommand::activation(request);
     // The holder takes its lock a moment before its port listens: a launch that falls in
     // between waits for the port instead of losing its request.
+    Delivery delivery = Delivery::NobodyListening;
     for (int attempt = 0; attempt * kHolderRetryMs < kHolderStartupMs; ++attempt) {
-        const Delivery delivery = co_await deliverCommand(request.role, activation);
-        if (delivery != Delivery::NobodyListening) co_return;
+        delivery = co_await deliverCommand(request.role, activation);
+        if (delivery != Delivery::NobodyListening) break;
         co_await async::delay(kHolderRetryMs);
     }
+    const bool delivered = delivery == Delivery::Delivered;
+    logEvent((delivered ? QStringLiteral("handed-over ") : QStringLiteral("hand-over-failed ")) +
+             wireName(request.role));
+    co_return delivered;
 }
 
 QCoro::Task<AppWindowSingleInstance::Delivery> AppWindowSingleInstance::deliverCommand(AppWindowRole role,
@@ -167,9 +192,26 @@ QCoro::Task<AppWindowSingleInstance::Delivery> AppWindowSingleInstance::deliverC
         socket.write(ChannelAuth::kHelloTag + ' ' + senderNonce + '\n');
         socket.flush();
 
-        SocketLineReader reader(&socket, kIdleTimeoutMs, 1024);
+        const int answerMs = answerTimeoutMs();
+        SocketLineReader reader(&socket, answerMs, 1024);
         QByteArray line;
         const auto status = co_await reader.next(line);
+        // A holder that is slow or going away is not an impostor: say what happened.
+        if (status == SocketLineReader::Status::Idle) {
+            writeDiagnostic(QStringLiteral("Zentrova: el proceso en el puerto %1 no respondio en %2 s; "
+                                           "no se le envio el comando")
+                                .arg(portText(role))
+                                .arg(answerMs / 1000.0));
+            socket.abort();
+            co_return Delivery::Unanswered;
+        }
+        if (status == SocketLineReader::Status::EndOfStream && line.isEmpty()) {
+            writeDiagnostic(QStringLiteral("Zentrova: el proceso en el puerto %1 cerro la conexion sin responder; "
+                                           "no se le envio el comando")
+                                .arg(portText(role)));
+            socket.abort();
+            co_return Delivery::Unanswered;
+        }
         const auto answer = line.trimmed().split(' ');
         const bool proven =
             status == SocketLineReader::Status::Line && answer.size() == 2 &&
@@ -204,9 +246,16 @@ QCoro::Task<AppWindowSingleInstance::Delivery> AppWindowSingleInstance::deliverC
 }
 
 QCoro::Task<> AppWindowSingleInstance::broadcastShutdown() {
+    // This process's own command ends it: sent before the others were delivered, it would
+    // cut their sends off while they wait for slow holders.
+    const QPointer<AppWindowSingleInstance> held = heldHere();
+    const std::optional<AppWindowRole> own = held ? std::optional(held->role()) : std::nullopt;
     std::vector<QCoro::Task<>> sends;
-    for (auto role : kAllAppWindowRoles) sends.push_back(sendCommand(role, AppWindowCommand::shutdownCommand()));
+    for (auto role : kAllAppWindowRoles) {
+        if (role != own) sends.push_back(sendCommand(role, AppWindowCommand::shutdownCommand()));
+    }
     for (auto& send : sends) co_await send;
+    if (own) co_await sendCommand(*own, AppWindowCommand::shutdownCommand());
 }
 
 QCoro::Task<> AppWindowSingleInstance::dispose() {

@@ -24,6 +24,10 @@ public:
     using CommandHandler = std::function<QCoro::Task<>(AppWindowCommand)>;
 
     static constexpr int kIdleTimeoutMs = 2000;
+    // A holder answers a hello from its interface thread, which may be busy for a while
+    // (decoding a large image, writing a file): it is waited for this long before the
+    // sender gives up on it.
+    static constexpr int kHolderAnswerMs = 15000;
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;
     static constexpr int kHolderStartupMs = 3000;
     static constexpr int kHolderRetryMs = 50;
@@ -35,9 +39,9 @@ public:
         CommandHandler handler, AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock = nullptr);
 
     // Takes the role's lock file, writing this process's id into it. Null when another
-    // process holds it or the file cannot be made. A launch checks this before starting
-    // the toolkit, so that a second launch hands its request over without the cost of a
-    // display connection.
+    // process holds it; throws platform::PlatformError, saying why, when the lock folder or
+    // file cannot be made or locked. A launch checks this before starting the toolkit, so
+    // that a second launch hands its request over without the cost of a display connection.
     static std::shared_ptr<platform::FileLock> claimRoleLock(AppWindowRole role);
 
     // Delivers one command to the holder of `role`; does nothing when nobody listens, and
@@ -46,11 +50,17 @@ public:
 
     // Hands a launch request to the holder of its role as the activation command. When the
     // holder's lock is taken but its port does not listen yet (it is starting), retries
-    // for a short while.
-    static QCoro::Task<> notifyHolder(AppLaunchRequest request);
+    // for a short while. True when the command was delivered; the event log says which.
+    static QCoro::Task<bool> notifyHolder(AppLaunchRequest request);
 
-    // Sends the shutdown command to all five roles at once and waits for every send.
+    // Sends the shutdown command to all five roles and waits for every send. The other
+    // roles are sent theirs at once; the role this process holds, if any, comes last, so
+    // that this process does not end before every other role has received its command.
     static QCoro::Task<> broadcastShutdown();
+
+    // How long a sender waits for the holder's answer to its hello. Tests shorten it to see
+    // what a sender says about a holder that never answers; 0 restores the default.
+    static void setAnswerTimeoutForTesting(int ms);
 
     // The lock file of `role` in the private runtime folder.
     static std::string lockFilePath(AppWindowRole role);
@@ -63,7 +73,7 @@ public:
     AppWindowRole role() const { return _role; }
 
 private:
-    enum class Delivery { Delivered, NobodyListening, Refused };
+    enum class Delivery { Delivered, NobodyListening, Refused, Unanswered };
     static QCoro::Task<Delivery> deliverCommand(AppWindowRole role, AppWindowCommand command);
 
     AppWindowSingleInstance(AppWindowRole role, std::shared_ptr<platform::FileLock> lock, QTcpServer* server,
