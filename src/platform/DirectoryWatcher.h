@@ -19,8 +19,9 @@ struct DirectoryEvent {
 };
 
 // Non-recursive watch of one folder. A rename inside the folder is one Moved event with
-// both names; an entry moved out reads as Deleted, one moved in as Created. A folder given
-// as a bare drive ("C:") is watched at the drive's root.
+// both names; an entry moved out reads as Deleted (a moment later where the system reports
+// the two halves of a rename apart), one moved in as Created. A folder given as a bare drive
+// ("C:") is watched at the drive's root.
 // The callback runs on the watcher's own thread, with the events of one batch.
 class DirectoryWatcher {
 public:
