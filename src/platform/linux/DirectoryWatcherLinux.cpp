@@ -1,9 +1,11 @@
 #include "platform/DirectoryWatcher.h"
 #include "platform/PlatformError.h"
+#include "platform/linux/InotifyEventParser.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <map>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -45,55 +47,29 @@ public:
 
 private:
     void run() {
+        using Clock = InotifyEventParser::Clock;
+        InotifyEventParser parser(_directory);
         pollfd fds[2] = {{_inotify, POLLIN, 0}, {_wake, POLLIN, 0}};
-        alignas(inotify_event) char buffer[16 * 1024];
+        alignas(inotify_event) char buffer[kInotifyReadBytes];
         for (;;) {
-            int ready = ::poll(fds, 2, -1);
+            int timeoutMs = -1;
+            if (const auto expiry = parser.nextExpiry()) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*expiry - Clock::now()).count();
+                timeoutMs = static_cast<int>(std::max<decltype(left)>(left, 0));
+            }
+            int ready = ::poll(fds, 2, timeoutMs);
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0 || (fds[1].revents & POLLIN)) return;
-            ssize_t length = ::read(_inotify, buffer, sizeof(buffer));
-            if (length <= 0) continue;
-            auto events = translate(buffer, static_cast<size_t>(length));
+            std::vector<DirectoryEvent> events;
+            if (ready == 0) {
+                // Only once the queue is empty: an arrival still queued behind a slow reader counts.
+                events = parser.expire(Clock::now());
+            } else {
+                ssize_t length = ::read(_inotify, buffer, sizeof(buffer));
+                if (length > 0) events = parser.parse(buffer, static_cast<size_t>(length), Clock::now());
+            }
             if (!events.empty()) _callback(std::move(events));
         }
-    }
-
-    std::vector<DirectoryEvent> translate(const char* buffer, size_t length) {
-        std::vector<DirectoryEvent> events;
-        std::map<uint32_t, size_t> pendingMoves;  // cookie -> index of the Deleted placeholder
-        for (size_t offset = 0; offset < length;) {
-            auto* raw = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += sizeof(inotify_event) + raw->len;
-            std::string name = raw->len ? std::string(raw->name) : std::string();
-            std::string path = name.empty() ? _directory : _directory + "/" + name;
-            bool isDir = (raw->mask & IN_ISDIR) != 0;
-            DirectoryEvent event{DirectoryEvent::Kind::Modified, path, {}, isDir};
-            if (raw->mask & IN_MOVED_FROM) {
-                // Stays a deletion unless the matching arrival follows.
-                event.kind = DirectoryEvent::Kind::Deleted;
-                pendingMoves[raw->cookie] = events.size();
-            } else if (raw->mask & IN_MOVED_TO) {
-                auto it = pendingMoves.find(raw->cookie);
-                if (it != pendingMoves.end()) {
-                    auto& from = events[it->second];
-                    from.kind = DirectoryEvent::Kind::Moved;
-                    from.destination = path;
-                    pendingMoves.erase(it);
-                    continue;
-                }
-                event.kind = DirectoryEvent::Kind::Created;
-            } else if (raw->mask & IN_CREATE) {
-                event.kind = DirectoryEvent::Kind::Created;
-            } else if (raw->mask & (IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF)) {
-                event.kind = DirectoryEvent::Kind::Deleted;
-            } else if (raw->mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
-                event.kind = DirectoryEvent::Kind::Modified;
-            } else {
-                continue;
-            }
-            events.push_back(std::move(event));
-        }
-        return events;
     }
 
     std::string _directory;

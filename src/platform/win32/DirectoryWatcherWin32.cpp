@@ -4,17 +4,25 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <thread>
 
 namespace zentrova::platform {
 namespace {
+
+bool isBareDrive(const std::string& path) {
+    return path.size() == 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
 
 class Win32DirectoryWatcher final : public DirectoryWatcher {
 public:
     Win32DirectoryWatcher(const std::string& directory, Callback callback)
         : _directory(directory), _callback(std::move(callback)) {
         while (!_directory.empty() && (_directory.back() == '\\' || _directory.back() == '/')) _directory.pop_back();
-        _handle = CreateFileW(win32::widen(_directory).c_str(), FILE_LIST_DIRECTORY,
+        // "C:" alone names the drive's current folder, which is not what a project at the
+        // drive's root lives in. Entries are still joined as "C:" + "\\" + name.
+        const std::string opened = isBareDrive(_directory) ? _directory + "\\" : _directory;
+        _handle = CreateFileW(win32::widen(opened).c_str(), FILE_LIST_DIRECTORY,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
         if (_handle == INVALID_HANDLE_VALUE) {
@@ -57,8 +65,8 @@ private:
             DWORD length = 0;
             if (!GetOverlappedResult(_handle, &overlapped, &length, FALSE)) return;
             if (length == 0) {
-                // The buffer overflowed: report a change of the folder itself.
-                _callback({DirectoryEvent{DirectoryEvent::Kind::Modified, _directory, {}, true}});
+                // The buffer overflowed: the changes are lost, the folder must be looked at again.
+                _callback({DirectoryEvent{DirectoryEvent::Kind::Rescan, _directory, {}, true}});
                 continue;
             }
             auto events = translate(buffer);
