@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zentrova::platform {
 namespace {
@@ -90,6 +92,44 @@ TEST(Secret, CreatedPrivateOnceAndSharedByConcurrentCallers) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ::chmod(path.c_str(), 0644);  // readable by others: no longer trusted
     EXPECT_THROW(readOrCreateSecret(path), PlatformError);
+}
+
+// A crash between creating the key and writing it leaves it empty or short: every process
+// starting at once repairs it to one secret that all of them share. Repeated, because the
+// fault was a race between two repairs (one removing the key the other had just put in place).
+TEST(Secret, AShortOrEmptyLeftoverIsRepairedToOneSharedSecret) {
+    test::ScopedUserFolders folders;
+    const std::string path = privateRuntimeDir() + "/channel.key";
+    for (int round = 0; round < 40; ++round) {
+        const std::string leftover = round % 2 == 0 ? std::string() : std::string("abc");
+        SCOPED_TRACE("round " + std::to_string(round));
+        ::unlink(path.c_str());
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, leftover.data(), leftover.size()), static_cast<ssize_t>(leftover.size()));
+            ::close(fd);
+        }
+        std::vector<std::string> seen(6);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            threads.emplace_back([&, i] {
+                try {
+                    seen[i] = readOrCreateSecret(path);
+                } catch (const std::exception& e) {
+                    seen[i] = std::string("failed: ") + e.what();
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (const auto& s : seen) ASSERT_EQ(s, seen[0]);
+        ASSERT_EQ(seen[0].size(), 32u) << seen[0];
+        ASSERT_EQ(readOrCreateSecret(path), seen[0]);
+    }
+    // Only the key itself (and the lock that orders repairs) stays in the folder.
+    const QStringList left = QDir(QString::fromStdString(privateRuntimeDir())).entryList(QDir::Files);
+    for (const QString& name : left) EXPECT_TRUE(name.startsWith(QStringLiteral("channel.key"))) << name.toStdString();
+    EXPECT_FALSE(left.join(' ').contains(QStringLiteral(".tmp."))) << left.join(' ').toStdString();
 }
 
 TEST(Process, LaunchDetachedRunsTheProgramWithItsArguments) {
