@@ -27,10 +27,9 @@ int handOver(int argc, char** argv, const AppLaunchRequest& request) {
     QCoreApplication app(argc, argv);
     [](AppLaunchRequest r) -> QCoro::Task<> {
         // The event log says whether the holder got it; a holder that answered wrongly or
-        // not at all is named on standard error.
+        // not at all is named on standard error, and the exit code tells a script it failed.
         const bool delivered = co_await AppWindowSingleInstance::notifyHolder(r);
-        (void)delivered;
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(delivered ? 0 : 1);
     }(request);
     return app.exec();
 }

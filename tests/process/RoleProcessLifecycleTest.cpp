@@ -174,6 +174,7 @@ TEST_F(RoleProcessLifecycleTest, AHandOverThatReachesNobodyIsNotLoggedAsHandedOv
     auto launched = launch({"--role=viewer", "--image-path=/private/report.png"});
     const qint64 pid = launched->pid();  // gone once the process has ended
     ASSERT_TRUE(launched->waitForExit(10000));
+    EXPECT_EQ(launched->exitCode(), 1) << launched->standardError().toStdString();
     const QStringList events = eventsOf(pid);
     EXPECT_TRUE(events.filter("handed-over").isEmpty()) << events.join('\n').toStdString();
     EXPECT_TRUE(events.contains("hand-over-failed viewer")) << events.join('\n').toStdString();

@@ -159,7 +159,7 @@ TEST_F(RoleProcessTest, ALaunchMeetingAnImpostorOnItsPortShowsNothingAndSaysSo) 
     auto launched = launch({"--role=viewer", "--image-path=/private/report.png"});
     const qint64 pid = launched->pid();  // gone once the process has ended
     ASSERT_TRUE(launched->waitForExit(5000));
-    EXPECT_EQ(launched->exitCode(), 0);
+    EXPECT_EQ(launched->exitCode(), 1);
     EXPECT_TRUE(launched->standardError().contains("no demostro conocer el secreto"));
     EXPECT_TRUE(eventsOf(pid).filter("window-shown").isEmpty());
     EXPECT_FALSE(impostor.heard().contains("report.png"));

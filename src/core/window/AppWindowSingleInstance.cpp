@@ -1,5 +1,7 @@
 #include "core/window/AppWindowSingleInstance.h"
 
+#include <stdexcept>
+
 #include "core/utils/Await.h"
 #include "core/utils/Diagnostics.h"
 #include "core/utils/EventLog.h"
@@ -11,6 +13,7 @@
 
 #include <QHostAddress>
 #include <QStringDecoder>
+#include <stdexcept>
 
 #include <vector>
 
@@ -92,7 +95,11 @@ QCoro::Task<std::shared_ptr<AppWindowSingleInstance>> AppWindowSingleInstance::a
         delete server;
         lock->release();
     }
-    co_await notifyHolder(request);
+    const bool delivered = co_await notifyHolder(request);
+    if (!delivered) {
+        // The reason is already on standard error; the launch must not end as if it had worked.
+        throw std::runtime_error("la solicitud no llego al proceso del rol " + wireName(request.role).toStdString());
+    }
     co_return std::shared_ptr<AppWindowSingleInstance>();
 }
 

@@ -33,7 +33,7 @@ public:
     static constexpr int kHolderRetryMs = 50;
 
     // Claims the request's role, or hands the request to the process holding it and
-    // returns null. `claimedLock` is the role's lock when the caller already took it
+    // returns null; throws when the request could not be delivered. `claimedLock` is the role's lock when the caller already took it
     // (see claimRoleLock); otherwise it is taken here.
     static QCoro::Task<std::shared_ptr<AppWindowSingleInstance>> acquireOrNotify(
         CommandHandler handler, AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock = nullptr);
