@@ -180,6 +180,21 @@ TEST_F(RoleProcessLifecycleTest, AHandOverThatReachesNobodyIsNotLoggedAsHandedOv
     EXPECT_TRUE(events.contains("hand-over-failed viewer")) << events.join('\n').toStdString();
 }
 
+// A holder that took its lock but never opened its port (hung while starting): the launch
+// waits its while, then says the request went nowhere and fails.
+TEST_F(RoleProcessLifecycleTest, AHandOverToAHolderThatNeverListensSaysSoAndFails) {
+    auto held = AppWindowSingleInstance::claimRoleLock(AppWindowRole::viewer);
+    ASSERT_TRUE(held);
+    auto launched = launch({"--role=viewer", "--image-path=/shots/lost.png"});
+    const qint64 pid = launched->pid();  // gone once the process has ended
+    ASSERT_TRUE(launched->waitForExit(15000));
+    EXPECT_EQ(launched->exitCode(), 1);
+    const QString err = launched->standardError();
+    EXPECT_TRUE(err.contains("nadie atiende el puerto 45902 del rol viewer")) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    EXPECT_TRUE(eventsOf(pid).contains("hand-over-failed viewer"));
+}
+
 // A lock folder or lock file that cannot be used is not a role held elsewhere.
 TEST_F(RoleProcessLifecycleTest, ALockThatCannotBeMadeSaysWhyInOneLineAndFails) {
     struct Case {

@@ -179,6 +179,11 @@ QCoro::Task<bool> AppWindowSingleInstance::notifyHolder(AppLaunchRequest request
         co_await async::delay(kHolderRetryMs);
     }
     const bool delivered = delivery == Delivery::Delivered;
+    if (delivery == Delivery::NobodyListening) {
+        writeDiagnostic(QStringLiteral("Zentrova: nadie atiende el puerto %1 del rol %2, aunque su bloqueo esta tomado; "
+                                       "la solicitud no se entrego")
+                            .arg(portText(request.role), wireName(request.role)));
+    }
     logEvent((delivered ? QStringLiteral("handed-over ") : QStringLiteral("hand-over-failed ")) +
              wireName(request.role));
     co_return delivered;
