@@ -23,10 +23,9 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(floor<milliseconds>(system_clock::now()).time_since_epoch()).count();
 }
 
-QString appDataRoot() {
-    const QByteArray appData = qgetenv("APPDATA");
-    return appData.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(appData);
-}
+// APPDATA when it is set, else the user's data folder ($XDG_DATA_HOME, ~/.local/share): one
+// store per user, whatever folder the program was started from.
+QString appDataRoot() { return QString::fromStdString(platform::userDataDir()); }
 
 bool endsWithJson(const QString& path) { return path.toLower().endsWith(QLatin1String(".json")); }
 
