@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ public:
     QString databaseFilePath() const;
     QString configFilePath() const;
 
-    // Opens and prepares the store; does nothing the second time. Throws Failure.
+    // Opens and prepares the store; does nothing the second time. Throws Failure, and then
+    // leaves no connection open: a later call starts over.
     void init();
     bool isInitialized() const { return _initialized; }
 
@@ -72,6 +74,8 @@ Q_SIGNALS:
 
 private:
     void _migrateLegacyJsonIfNeeded();
+    // The decoded row, or nothing (said once with a diagnostic line) when it is not UTF-8.
+    std::optional<Json> _decodeRow(const std::string& key, const std::string& text);
     void _reloadFromDatabase(bool notify = true);
     void _upsertKey(const std::string& key, Json value);
     void _writeRow(const std::string& key, const Json& value);
@@ -83,6 +87,7 @@ private:
     bool _initialized = false;
     std::map<std::string, Json> _cache;
     std::string _fingerprint = "{}";
+    std::set<std::string> _reportedRows;
     std::unique_ptr<platform::QtDirectoryWatcher> _watcher;
     QTimer _reloadTimer;
 };
