@@ -319,10 +319,30 @@ void StorageService::_upsertKey(const std::string& key, Json value) {
 }
 
 Json StorageService::update(const std::string& key, const std::function<Json(const std::optional<Json>&)>& change) {
+    Json next;
+    _updateIf(key, [&](const std::optional<Json>& current) -> std::optional<Json> {
+        next = change(current);
+        return next;
+    });
+    return next;
+}
+
+bool StorageService::replaceIfUnchanged(const std::string& key, const std::optional<Json>& expected,
+                                        const Json& value) {
+    const std::optional<std::string> expectedText = expected ? std::optional(expected->dump()) : std::nullopt;
+    return _updateIf(key, [&](const std::optional<Json>& current) -> std::optional<Json> {
+        const std::optional<std::string> currentText = current ? std::optional(current->dump()) : std::nullopt;
+        if (currentText != expectedText) return std::nullopt;
+        return value;
+    });
+}
+
+bool StorageService::_updateIf(const std::string& key,
+                               const std::function<std::optional<Json>(const std::optional<Json>&)>& change) {
     init();
     if (!_db) throw Failure("La base de datos no esta abierta");
     _exec("BEGIN IMMEDIATE TRANSACTION");
-    Json next;
+    std::optional<Json> next;
     bool written = false;
     try {
         std::optional<Json> current;
@@ -339,8 +359,8 @@ Json StorageService::update(const std::string& key, const std::function<Json(con
         next = change(current);
         // An unchanged value is not written again: a write announces a change in every
         // process, and listeners that answer a change with an update must come to rest.
-        if (!current || next.dump() != currentText) {
-            _writeRow(key, next);
+        if (next && (!current || next->dump() != currentText)) {
+            _writeRow(key, *next);
             written = true;
         }
         _exec("COMMIT");
@@ -349,11 +369,11 @@ Json StorageService::update(const std::string& key, const std::function<Json(con
         throw;
     }
     if (written) {
-        _cache[key] = next;
+        _cache[key] = *next;
         _fingerprint = computeFingerprint(_cache);
         Q_EMIT changed();
     }
-    return next;
+    return next.has_value();
 }
 
 void StorageService::_startWatching() {
