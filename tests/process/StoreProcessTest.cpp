@@ -1,4 +1,5 @@
 #include "support/ChildProcess.h"
+#include "support/RawDatabase.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
@@ -75,6 +76,33 @@ TEST_F(StoreProcessTest, FiveProcessesAppendingConcurrentlyLoseNothing) {
     sqlite3_finalize(select);
     sqlite3_close(db);
     EXPECT_EQ(list.size(), 1000);
+}
+
+TEST_F(StoreProcessTest, ARowThatIsNotUtf8IsSkippedWithALineAndEveryProcessKeepsServing) {
+    auto running = startProbe();
+    {
+        test::RawDatabase raw(folders.databasePath(), 4000);
+        raw.exec(R"(BEGIN; INSERT INTO kv_store VALUES ('broken', CAST(X'C328' AS TEXT), 1);
+                    INSERT INTO kv_store VALUES ('note', 'abc', 1);
+                    INSERT INTO kv_store VALUES ('projects', '[{"path":"/a"}]', 1); COMMIT;)");
+    }
+    // The running process reloads from its watcher's timer; a process starting now loads at once.
+    ASSERT_TRUE(running->waitForLineStartingWith("changed", 3000)) << running->standardError().toStdString();
+    auto starting = startProbe();
+    for (auto* probe : {running.get(), starting.get()}) {
+        for (const char* key : {"projects", "note", "broken"}) {
+            probe->write(QByteArray("get ") + key + "\n");
+        }
+        ASSERT_TRUE(probe->waitForLine([](const QString& l) { return l == "value null"; }));
+        QStringList values;
+        for (const auto& line : probe->lines()) {
+            if (line.text.startsWith("value")) values << line.text;
+        }
+        EXPECT_EQ(values, (QStringList{R"(value [{"path":"/a"}])", R"(value "abc")", "value null"}));
+        EXPECT_TRUE(probe->running());
+        EXPECT_EQ(probe->standardError().count("Zentrova: se omite la fila \"broken\" de SQLite"), 1)
+            << probe->standardError().toStdString();
+    }
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "core/storage/StorageService.h"
 #include "core/utils/Failure.h"
+#include "support/RawDatabase.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -14,33 +13,7 @@ namespace zentrova {
 namespace {
 
 using Json = StorageService::Json;
-
-// Direct access to the database file, as another program would have it.
-class RawDatabase {
-public:
-    explicit RawDatabase(const QString& path) { sqlite3_open(path.toUtf8().constData(), &_db); }
-    ~RawDatabase() { sqlite3_close(_db); }
-    void exec(const std::string& sql) {
-        char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(_db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    }
-    std::vector<std::vector<std::string>> rows(const std::string& sql) {
-        std::vector<std::vector<std::string>> result;
-        sqlite3_exec(
-            _db, sql.c_str(),
-            [](void* out, int n, char** values, char**) {
-                std::vector<std::string> row;
-                for (int i = 0; i < n; ++i) row.emplace_back(values[i] ? values[i] : "NULL");
-                static_cast<std::vector<std::vector<std::string>>*>(out)->push_back(row);
-                return 0;
-            },
-            &result, nullptr);
-        return result;
-    }
-
-private:
-    sqlite3* _db = nullptr;
-};
+using test::RawDatabase;
 
 class StorageServiceTest : public ::testing::Test {
 protected:

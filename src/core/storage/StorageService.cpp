@@ -23,16 +23,26 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(floor<milliseconds>(system_clock::now()).time_since_epoch()).count();
 }
 
-QString appDataRoot() {
-    const QByteArray appData = qgetenv("APPDATA");
-    return appData.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(appData);
-}
+// APPDATA when it is set, else the user's data folder ($XDG_DATA_HOME, ~/.local/share): one
+// store per user, whatever folder the program was started from.
+QString appDataRoot() { return QString::fromStdString(platform::userDataDir()); }
 
 bool endsWithJson(const QString& path) { return path.toLower().endsWith(QLatin1String(".json")); }
 
-Json decodeOrText(const std::string& text) {
-    auto decoded = Json::parse(text, nullptr, false);
-    return decoded.is_discarded() ? Json(text) : decoded;
+// A row's value: its JSON, or its text when that is not JSON. Nothing when the key or the text
+// is not UTF-8: such a row was written by another program or left by a damaged file, no JSON
+// text can hold it, and encoding it (for the fingerprint, for a write) would fail.
+std::optional<Json> decodeRow(const std::string& key, const std::string& text) {
+    try {
+        (void)Json(key).dump();
+        auto decoded = Json::parse(text, nullptr, false);
+        if (!decoded.is_discarded()) return decoded;  // the parser accepts only UTF-8
+        Json raw(text);
+        (void)raw.dump();
+        return raw;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
 }
 
 // One prepared statement, finalised on every path out.
@@ -82,6 +92,11 @@ private:
     sqlite3_stmt* _stmt = nullptr;
 };
 
+std::int64_t rowCount(sqlite3* db) {
+    Statement count(db, "SELECT COUNT(*) AS total FROM kv_store");
+    return count.step() && !count.isNull("total") ? count.integer("total") : 0;
+}
+
 constexpr const char* kUpsertSql =
     "INSERT INTO kv_store (storage_key, json_value, updated_at) VALUES (?, ?, ?) "
     "ON CONFLICT(storage_key) DO UPDATE SET json_value = excluded.json_value, updated_at = excluded.updated_at";
@@ -92,7 +107,15 @@ StorageService::StorageService(std::optional<QString> filePath, QObject* parent)
     : QObject(parent), _filePath(std::move(filePath)) {
     _reloadTimer.setSingleShot(true);
     _reloadTimer.setInterval(kReloadDebounceMs);
-    connect(&_reloadTimer, &QTimer::timeout, this, [this] { _reloadFromDatabase(true); });
+    connect(&_reloadTimer, &QTimer::timeout, this, [this] {
+        // Nothing thrown from a timer can be caught further up: keep the cache, the next file
+        // event tries again.
+        try {
+            _reloadFromDatabase(true);
+        } catch (const std::exception& e) {
+            writeDiagnostic(QStringLiteral("Zentrova: no se pudo recargar SQLite: ") + QString::fromUtf8(e.what()));
+        }
+    });
 }
 
 StorageService::~StorageService() {
@@ -133,6 +156,8 @@ void StorageService::init() {
         throw Failure("No se pudo abrir la base de datos: " + message);
     }
     _db = db;
+    // Any failure from here on closes the connection again, so that a later init() starts over
+    // with one connection and none is left open behind a service that is not initialised.
     try {
         try {
             _exec("PRAGMA journal_mode = WAL;");
@@ -145,23 +170,21 @@ void StorageService::init() {
         _exec("CREATE TABLE IF NOT EXISTS kv_store (storage_key TEXT PRIMARY KEY, json_value TEXT NOT NULL, "
               "updated_at INTEGER NOT NULL);");
         _exec("CREATE INDEX IF NOT EXISTS idx_kv_store_updated_at ON kv_store(updated_at);");
+        _migrateLegacyJsonIfNeeded();
+        _reloadFromDatabase(false);
     } catch (...) {
         sqlite3_close_v2(_db);
         _db = nullptr;
         throw;
     }
-    _migrateLegacyJsonIfNeeded();
-    _reloadFromDatabase(false);
     _initialized = true;
     _startWatching();
 }
 
 void StorageService::_migrateLegacyJsonIfNeeded() {
     try {
-        {
-            Statement count(_db, "SELECT COUNT(*) AS total FROM kv_store");
-            if (count.step() && !count.isNull("total") && count.integer("total") >= 1) return;
-        }
+        // Counted without the write lock first, so that the starts after the first take none.
+        if (rowCount(_db) >= 1) return;
         QFile file(configFilePath());
         if (!file.exists()) return;
         if (!file.open(QIODevice::ReadOnly)) throw Failure(file.errorString());
@@ -173,6 +196,11 @@ void StorageService::_migrateLegacyJsonIfNeeded() {
         const std::int64_t now = nowMs();
         _exec("BEGIN IMMEDIATE TRANSACTION");
         try {
+            // Counted again under the lock: another first start may have migrated since.
+            if (rowCount(_db) >= 1) {
+                _exec("COMMIT");
+                return;
+            }
             for (const auto& [key, value] : decoded.items()) {
                 Statement insert(_db, kUpsertSql);
                 insert.bind(1, key);
@@ -191,6 +219,16 @@ void StorageService::_migrateLegacyJsonIfNeeded() {
     }
 }
 
+std::optional<Json> StorageService::_decodeRow(const std::string& key, const std::string& text) {
+    auto value = decodeRow(key, text);
+    // Said once per process: every reload meets the row again.
+    if (!value && _reportedRows.insert(key).second) {
+        writeDiagnostic(QStringLiteral("Zentrova: se omite la fila \"%1\" de SQLite: no es texto UTF-8")
+                            .arg(QString::fromUtf8(key)));
+    }
+    return value;
+}
+
 void StorageService::reloadFromDisk() {
     init();
     _reloadFromDatabase(true);
@@ -203,7 +241,8 @@ void StorageService::_reloadFromDatabase(bool notify) {
         Statement select(_db, "SELECT storage_key, json_value FROM kv_store ORDER BY storage_key");
         while (select.step()) {
             if (select.isNull("storage_key") || select.isNull("json_value")) continue;
-            next[select.text("storage_key")] = decodeOrText(select.text("json_value"));
+            const std::string key = select.text("storage_key");
+            if (auto value = _decodeRow(key, select.text("json_value"))) next[key] = std::move(*value);
         }
     } catch (const Failure& e) {
         if (notify) {
@@ -280,10 +319,30 @@ void StorageService::_upsertKey(const std::string& key, Json value) {
 }
 
 Json StorageService::update(const std::string& key, const std::function<Json(const std::optional<Json>&)>& change) {
+    Json next;
+    _updateIf(key, [&](const std::optional<Json>& current) -> std::optional<Json> {
+        next = change(current);
+        return next;
+    });
+    return next;
+}
+
+bool StorageService::replaceIfUnchanged(const std::string& key, const std::optional<Json>& expected,
+                                        const Json& value) {
+    const std::optional<std::string> expectedText = expected ? std::optional(expected->dump()) : std::nullopt;
+    return _updateIf(key, [&](const std::optional<Json>& current) -> std::optional<Json> {
+        const std::optional<std::string> currentText = current ? std::optional(current->dump()) : std::nullopt;
+        if (currentText != expectedText) return std::nullopt;
+        return value;
+    });
+}
+
+bool StorageService::_updateIf(const std::string& key,
+                               const std::function<std::optional<Json>(const std::optional<Json>&)>& change) {
     init();
     if (!_db) throw Failure("La base de datos no esta abierta");
     _exec("BEGIN IMMEDIATE TRANSACTION");
-    Json next;
+    std::optional<Json> next;
     bool written = false;
     try {
         std::optional<Json> current;
@@ -293,14 +352,15 @@ Json StorageService::update(const std::string& key, const std::function<Json(con
             select.bind(1, key);
             if (select.step() && !select.isNull("json_value")) {
                 currentText = select.text("json_value");
-                current = decodeOrText(currentText);
+                // A row that is not UTF-8 counts as no row: the change replaces it.
+                current = _decodeRow(key, currentText);
             }
         }
         next = change(current);
         // An unchanged value is not written again: a write announces a change in every
         // process, and listeners that answer a change with an update must come to rest.
-        if (!current || next.dump() != currentText) {
-            _writeRow(key, next);
+        if (next && (!current || next->dump() != currentText)) {
+            _writeRow(key, *next);
             written = true;
         }
         _exec("COMMIT");
@@ -309,11 +369,11 @@ Json StorageService::update(const std::string& key, const std::function<Json(con
         throw;
     }
     if (written) {
-        _cache[key] = next;
+        _cache[key] = *next;
         _fingerprint = computeFingerprint(_cache);
         Q_EMIT changed();
     }
-    return next;
+    return next.has_value();
 }
 
 void StorageService::_startWatching() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ public:
     QString databaseFilePath() const;
     QString configFilePath() const;
 
-    // Opens and prepares the store; does nothing the second time. Throws Failure.
+    // Opens and prepares the store; does nothing the second time. Throws Failure, and then
+    // leaves no connection open: a later call starts over.
     void init();
     bool isInitialized() const { return _initialized; }
 
@@ -62,6 +64,11 @@ public:
     // and announces nothing. Returns the resulting value. Throws Failure.
     Json update(const std::string& key, const std::function<Json(const std::optional<Json>&)>& change);
 
+    // Writes `value` inside one immediate transaction, but only while the stored value is still
+    // `expected` (nothing: no row). Returns false, writing nothing, when another process has
+    // changed it since. A value equal to the stored text is not written. Throws Failure.
+    bool replaceIfUnchanged(const std::string& key, const std::optional<Json>& expected, const Json& value);
+
     // The cache encoded with its top-level keys in ascending order.
     static std::string computeFingerprint(const std::map<std::string, Json>& cache);
 
@@ -72,6 +79,12 @@ Q_SIGNALS:
 
 private:
     void _migrateLegacyJsonIfNeeded();
+    // The decoded row, or nothing (said once with a diagnostic line) when it is not UTF-8.
+    std::optional<Json> _decodeRow(const std::string& key, const std::string& text);
+    // Runs `change` on the stored value inside one immediate transaction and writes what it
+    // gives, unless that is nothing or equal to the stored text. True when it gave a value.
+    bool _updateIf(const std::string& key,
+                   const std::function<std::optional<Json>(const std::optional<Json>&)>& change);
     void _reloadFromDatabase(bool notify = true);
     void _upsertKey(const std::string& key, Json value);
     void _writeRow(const std::string& key, const Json& value);
@@ -83,6 +96,7 @@ private:
     bool _initialized = false;
     std::map<std::string, Json> _cache;
     std::string _fingerprint = "{}";
+    std::set<std::string> _reportedRows;
     std::unique_ptr<platform::QtDirectoryWatcher> _watcher;
     QTimer _reloadTimer;
 };

@@ -4,12 +4,15 @@
 #include "features/projects/domain/ProjectPaths.h"
 
 #include <chrono>
+#include <map>
 
 namespace zentrova {
 namespace {
 
 namespace rules = ProjectListRules;
+using Json = StorageService::Json;
 constexpr const char* kProjectsKey = "projects";
+constexpr int kOptimisticAttempts = 5;
 
 std::int64_t nowMicros() {
     using namespace std::chrono;
@@ -45,14 +48,38 @@ bool ProjectRepository::_isExistingDirectory(const QString& normalizedPath) cons
     return !normalizedPath.isEmpty() && _fileSystem.directoryExists(normalizedPath);
 }
 
+bool ProjectRepository::folderExists(const QString& path) const { return _fileSystem.directoryExists(path); }
+
 ProjectList ProjectRepository::_transact(const std::function<void(ProjectList&)>& change) {
-    // Refresh the cache first, so that other keys changed by siblings are announced now.
-    _storage.reloadFromDisk();
+    // Folder checks can take long (a network share, a sleeping disk), and other processes give
+    // up on a write after 4 s: the checks run with no lock held, each folder once per call.
+    std::map<QString, bool> checked;
+    const auto exists = [&](const QString& path) {
+        const auto [it, isNew] = checked.try_emplace(path, false);
+        if (isNew) it->second = folderExists(path);
+        return it->second;
+    };
+    const auto build = [&](const std::optional<Json>& stored) {
+        ProjectList list = rules::reconcile(stored.value_or(Json::array()), exists);
+        if (change) change(list);
+        return list;
+    };
+    for (int attempt = 0; attempt < kOptimisticAttempts; ++attempt) {
+        // Refresh the cache first, so that other keys changed by siblings are announced now.
+        _storage.reloadFromDisk();
+        const std::optional<Json> stored = _storage.getValue(kProjectsKey);
+        ProjectList result = build(stored);
+        const Json next = rules::toJson(result);
+        // No row reads as an empty list, as it does for every reader.
+        if (stored.value_or(Json::array()).dump() == next.dump()) return result;  // nothing to write: no lock
+        if (_storage.replaceIfUnchanged(kProjectsKey, stored, next)) return result;
+        // Another process wrote the list meanwhile: start again from what it wrote.
+    }
+    // Still losing to other writers: do it under the lock, where only folders not yet checked
+    // (those the other writers added) are checked.
     ProjectList result;
-    _storage.update(kProjectsKey, [&](const std::optional<StorageService::Json>& stored) {
-        result = rules::reconcile(stored.value_or(StorageService::Json::array()),
-                                  [this](const QString& path) { return _fileSystem.directoryExists(path); });
-        if (change) change(result);
+    _storage.update(kProjectsKey, [&](const std::optional<Json>& stored) {
+        result = build(stored);
         return rules::toJson(result);
     });
     return result;
@@ -68,6 +95,7 @@ QCoro::Task<std::optional<ProjectEntity>> ProjectRepository::addOrActivateFolder
     const std::int64_t now = nowMicros();
     std::optional<QString> resultId;
     const ProjectList list = _transact([&](ProjectList& projects) {
+        resultId.reset();
         if (auto found = indexOfPath(projects, folder)) {
             ProjectEntity& p = projects[*found];
             p = p.copyWith({.name = ProjectPaths::nameFromPath(folder),
@@ -98,6 +126,7 @@ QCoro::Task<std::optional<ProjectEntity>> ProjectRepository::replaceProjectAt(QS
     bool refused = false;
     size_t target = 0;
     const ProjectList list = _transact([&](ProjectList& projects) {
+        refused = false;
         target = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(projects.size())));
         if (auto found = indexOfPath(projects, folder)) {
             ProjectEntity moved = projects[*found].copyWith(
