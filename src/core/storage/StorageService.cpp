@@ -391,6 +391,11 @@ void StorageService::_startWatching() {
     connect(_watcher.get(), &platform::QtDirectoryWatcher::eventsArrived, this,
             [this, name](const std::vector<platform::DirectoryEvent>& events) {
                 for (const auto& event : events) {
+                    // Changes were lost: the database may be among them.
+                    if (event.kind == platform::DirectoryEvent::Kind::Rescan) {
+                        _reloadTimer.start();
+                        return;
+                    }
                     for (const auto& path : {event.path, event.destination}) {
                         QString segment = QString::fromStdString(path).replace('\\', '/').section('/', -1).toLower();
                         if (segment == name || segment == name + QLatin1String("-wal") ||
