@@ -10,6 +10,7 @@
 #include "platform/Displays.h"
 
 #include <QBoxLayout>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFileDialog>
@@ -27,6 +28,8 @@ constexpr int kDragThreshold = 4;
 constexpr int kButton = 42;
 constexpr int kCaptureButton = 56;
 constexpr int kSpacing = 8;
+// How long a folder just picked may take to become a project before the capture gives up.
+constexpr int kProjectWaitMs = 3000;
 
 }  // namespace
 
@@ -276,9 +279,16 @@ QCoro::Task<std::optional<FloatingButtonState>> FloatingButtonBody::_ensureEffec
     if (_floating.state().projects.empty()) {
         const bool taken = co_await _pickFolderForSlot(0);
         if (!self || !taken) co_return std::nullopt;
-        // The folder becomes a project once the repository has stored it.
-        co_await async::waitForAny(&_floating, 3000, &BlocBase::stateChanged);
-        if (!self || _floating.state().projects.empty()) co_return std::nullopt;
+        // The folder becomes a project once the repository has stored it, which may well have
+        // happened already: wait only while there is still none.
+        QDeadlineTimer deadline(kProjectWaitMs);
+        while (_floating.state().projects.empty() && !deadline.hasExpired()) {
+            const int outcome = co_await async::waitForAny(&_floating, static_cast<int>(deadline.remainingTime()),
+                                                           &BlocBase::stateChanged);
+            if (!self) co_return std::nullopt;
+            if (outcome != 0) break;
+        }
+        if (_floating.state().projects.empty()) co_return std::nullopt;
     }
     if (!_floating.state().activeProject) {
         _floating.add(FloatingButtonProjectChanged{_floating.state().projects.front()});
