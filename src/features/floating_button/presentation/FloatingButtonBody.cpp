@@ -7,8 +7,6 @@
 #include "features/floating_button/presentation/PanelButton.h"
 #include "features/projects/domain/ProjectPaths.h"
 
-#include "platform/Displays.h"
-
 #include <QBoxLayout>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -325,12 +323,12 @@ QCoro::Task<> FloatingButtonBody::_handleCaptureTap() {
 // --- region selection -----------------------------------------------------------------
 
 VirtualDesktopOverlayMetrics FloatingButtonBody::_resolveVirtualDesktopOverlayMetrics() const {
+    // The toolkit gives each display's top-left corner in physical pixels but its size in
+    // logical units; the grabber and the selection work in physical pixels throughout.
     QRectF physical;
-    for (const auto& display : platform::enumerateDisplays()) {
-        physical |= QRectF(display.bounds.x, display.bounds.y, display.bounds.width, display.bounds.height);
-    }
-    if (physical.isEmpty()) {
-        if (QScreen* primary = QGuiApplication::primaryScreen()) physical = primary->geometry();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        physical |= QRectF(logical.topLeft(), QSizeF(logical.size()) * screen->devicePixelRatio());
     }
     return buildVirtualDesktopOverlayMetrics(physical, window()->devicePixelRatioF());
 }
