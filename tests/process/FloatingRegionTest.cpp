@@ -140,5 +140,28 @@ TEST_F(FloatingShellRegionTest, AtScaleTwoTheOverlayCoversTheDesktopAndTheAreaDr
     expectPattern(shot, {1500, 700});
 }
 
+TEST_F(FloatingShellRegionTest, AfterTheFolderPickerTheOverlayTakesThePointerEverywhere) {
+    const QString folder = folders.makeFolder("qa/Nuevo");
+    paintPattern(QRect(1500, 700, 410, 370));
+    launch(1);
+    clickOnPanel(273);  // no project yet: the picker opens first
+    QString picker;
+    ASSERT_TRUE(test::waitUntil([&] { return !(picker = pickerWindow()).isEmpty(); }, 5000))
+        << panel->standardError().toStdString();
+    test::pump(300);
+    xdotool({"windowactivate", "--sync", picker});
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "5", folder});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return pickerWindow().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 6000))
+        << testing::PrintToString(geometry());
+    test::pump(100);
+    drag({1880, 1050}, {1580, 750});  // far from the corner the panel stood in
+    const QImage shot = firstCapture(folder);
+    ASSERT_EQ(shot.size(), QSize(300, 300));
+    expectPattern(shot, {1580, 750});
+}
+
 }  // namespace
 }  // namespace zentrova

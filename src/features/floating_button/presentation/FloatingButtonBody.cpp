@@ -6,6 +6,7 @@
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/PanelButton.h"
 #include "features/projects/domain/ProjectPaths.h"
+#include "platform/WindowInput.h"
 
 #include <QBoxLayout>
 #include <QDeadlineTimer>
@@ -262,6 +263,9 @@ std::optional<QString> FloatingButtonBody::_pickDirectoryPathModal() {
     // Back in front and taking input afterwards, also when the picker fails.
     const auto restore = qScopeGuard([&] {
         setPanelFlags(true, true);
+        // Taking input again may hold it to the panel's present size, and the region overlay
+        // later stretches this very window over the whole desktop.
+        if (top) platform::takePointerEverywhere(static_cast<std::uintptr_t>(top->winId()));
         if (top && top->isVisible()) top->raise();
     });
     // The picker belongs to the panel, so it opens above it and the panel waits for it.
