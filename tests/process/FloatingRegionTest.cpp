@@ -33,16 +33,17 @@ protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
     }
-    // Lays the pattern over the area as the desktop's background.
-    static void paintPattern(const QRect& area) {
-        test::X11Desktop desktop(qEnvironmentVariable("DISPLAY").toStdString());
+    // Lays the pattern over the area as the desktop's background, for as long as the test runs
+    // (the wallpaper lives as long as the connection that made it).
+    void paintPattern(const QRect& area) {
+        desktop = std::make_unique<test::X11Desktop>(qEnvironmentVariable("DISPLAY").toStdString());
         std::vector<std::uint32_t> pixels(static_cast<size_t>(area.width()) * area.height());
         for (int y = 0; y < area.height(); ++y) {
             for (int x = 0; x < area.width(); ++x) {
                 pixels[static_cast<size_t>(y) * area.width() + x] = patternAt(area.x() + x, area.y() + y);
             }
         }
-        desktop.setBackground(area.x(), area.y(), area.width(), area.height(), pixels);
+        desktop->setBackground(area.x(), area.y(), area.width(), area.height(), pixels);
     }
     // Starts the floating role with the toolkit's scale factor and waits until it sits docked
     // at the top (an 18-unit strip of it on the display).
@@ -76,7 +77,7 @@ protected:
         test::pump(100);
         xdotool({"click", "1"});
     }
-    // Presses at `from`, drags through the middle to `to`, lets go and moves out of the way.
+    // Presses at `from`, drags through the middle to `to` and lets go.
     static void drag(QPoint from, QPoint to) {
         xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
         xdotool({"mousedown", "1"});
@@ -84,7 +85,6 @@ protected:
         xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())});
         xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
         xdotool({"mouseup", "1"});
-        xdotool({"mousemove", "20", "1060"});
     }
     // The first capture written into `folder`, once it can be read.
     static QImage firstCapture(const QString& folder) {
@@ -122,6 +122,7 @@ protected:
     }
 
     test::ScopedUserFolders folders;
+    std::unique_ptr<test::X11Desktop> desktop;
     std::unique_ptr<test::ChildProcess> panel;
     int _scale = 1;
 };
