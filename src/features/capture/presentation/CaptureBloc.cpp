@@ -3,6 +3,7 @@
 #include "core/services/CaptureService.h"
 #include "core/services/ClipboardService.h"
 #include "core/utils/Await.h"
+#include "core/utils/Diagnostics.h"
 #include "core/utils/Failure.h"
 #include "features/capture/domain/CaptureWindow.h"
 #include "features/capture/domain/ICaptureRepository.h"
@@ -75,10 +76,6 @@ QCoro::Task<> CaptureBloc::_onCaptureRequested(CaptureRequested event) {
         if (!self) co_return;
     }
 
-    auto restore = [&] {
-        if (event.restoreWindow && (wasVisible || event.windowHiddenByCaller)) _showWindow();
-        _isCapturing = false;
-    };
     try {
         const std::optional<QString> path =
             co_await _service.captureAndSave(event.region, event.fileName, event.project);
@@ -88,24 +85,39 @@ QCoro::Task<> CaptureBloc::_onCaptureRequested(CaptureRequested event) {
         } else {
             CaptureEntity capture{QUuid::createUuid().toString(QUuid::WithoutBraces), *path,
                                   QDateTime::currentDateTime(), event.project.name};
-            try {
-                co_await _repository.saveCapture(capture);
-                if (!self) co_return;
-                co_await _clipboard.copyImageFileToClipboard(*path);
-                if (!self) co_return;
-                CaptureSuccessViewer success;
-                success.capture = capture;
-                emitState(success);
-            } catch (const Failure& e) {
-                if (!self) co_return;
-                emitState(CaptureError{QStringLiteral("Error al realizar la captura: ") + e.message()});
-            }
+            co_await _repository.saveCapture(capture);
+            if (!self) co_return;
+            co_await _clipboard.copyImageFileToClipboard(*path);
+            if (!self) co_return;
+            CaptureSuccessViewer success;
+            success.capture = capture;
+            emitState(success);
         }
+    } catch (const Failure& e) {
+        if (!self) co_return;
+        emitState(CaptureError{QStringLiteral("Error al realizar la captura: ") + e.message()});
     } catch (...) {
-        if (self) restore();
-        throw;
+        // Anything else (an encoder, memory) ends this capture with its error too: left in
+        // progress, the panel would stay hidden until the process restarts.
+        if (!self) co_return;
+        const QString reason = _failureText(std::current_exception());
+        writeDiagnostic(QStringLiteral("Error en CaptureBloc: ") + reason);
+        emitState(CaptureError{QStringLiteral("Error al realizar la captura: ") + reason});
     }
-    restore();
+    if (event.restoreWindow && (wasVisible || event.windowHiddenByCaller)) _showWindow();
+    _isCapturing = false;
+}
+
+QString CaptureBloc::_failureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("No hay memoria suficiente para la captura");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Fallo desconocido");
+    }
 }
 
 }  // namespace zentrova

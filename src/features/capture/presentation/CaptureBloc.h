@@ -4,6 +4,8 @@
 #include "features/capture/presentation/CaptureEvent.h"
 #include "features/capture/presentation/CaptureState.h"
 
+#include <exception>
+
 namespace zentrova {
 
 class CaptureService;
@@ -34,6 +36,8 @@ private:
     bool _windowShownOnScreen();
     void _hideWindow();
     void _showWindow();
+    // The text put after the error prefix for a failure that is not an ordinary one.
+    static QString _failureText(std::exception_ptr failure);
 
     ICaptureRepository& _repository;
     CaptureService& _service;

@@ -1,10 +1,12 @@
 #include "features/capture/presentation/CaptureThumbnailOverlay.h"
 
 #include "core/navigation/AppRouter.h"
+#include "core/utils/Background.h"
 #include "core/utils/Detached.h"
 #include "features/capture/presentation/CaptureBloc.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -40,8 +42,9 @@ CaptureThumbnailOverlay::CaptureThumbnailOverlay(CaptureBloc& capture, QWidget* 
     _pop.setDuration(kPopMs);
     connect(&_pop, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(&_pop, &QVariantAnimation::finished, this, [this] {
-        // A finished reverse run ends the card.
-        if (_closing && _shown) _capture.add(CaptureResetRequested{});
+        // A finished reverse run ends the card, and only while the capture it shows is still
+        // the machine's state: never a capture that has started since.
+        if (_closing && _shown && _capture.state() == CaptureState{*_shown}) _capture.add(CaptureResetRequested{});
     });
     _autoClose.setSingleShot(true);
     _autoClose.setInterval(kAutoCloseMs);
@@ -75,7 +78,7 @@ void CaptureThumbnailOverlay::_onCaptureState() {
     if (const auto* success = std::get_if<CaptureSuccessViewer>(&state)) {
         if (_shown == *success) return;
         _shown = *success;
-        _image = QImage(success->capture.path);
+        _image = QImage();
         _closing = false;
         _pop.stop();
         _pop.setDirection(QAbstractAnimation::Forward);
@@ -86,16 +89,42 @@ void CaptureThumbnailOverlay::_onCaptureState() {
         _pop.start();
         _autoClose.start();
         update();
-    } else if (std::holds_alternative<CaptureInProgress>(state)) {
-        hide();  // never part of a capture; the next success shows the card again
-    } else if (std::holds_alternative<CaptureIdle>(state)) {
-        _shown.reset();
-        _image = QImage();
-        _closing = false;
-        _pop.stop();
-        _autoClose.stop();
+        runDetached(_loadImage(success->capture.path, ++_generation), "CaptureThumbnailOverlay::_loadImage");
+    } else if (std::holds_alternative<CaptureInProgress>(state) || std::holds_alternative<CaptureIdle>(state)) {
+        // A new capture ends the card at once (it is never part of a capture): its timer and
+        // its closing run would otherwise reset the machine in the middle of that capture.
+        _forget();
         hide();
     }
+}
+
+void CaptureThumbnailOverlay::_forget() {
+    _shown.reset();
+    _image = QImage();
+    ++_generation;
+    _closing = false;
+    _pop.stop();
+    _autoClose.stop();
+}
+
+QImage CaptureThumbnailOverlay::_readAtCardSize(const QString& path, QSize box) {
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty() && !box.isEmpty()) {
+        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return reader.read();
+}
+
+QCoro::Task<> CaptureThumbnailOverlay::_loadImage(QString path, quint64 generation) {
+    QPointer<CaptureThumbnailOverlay> self(this);
+    // Read away from the interface thread: a full desktop capture takes a while to decode.
+    const QSize box = (QSizeF(kCardWidth, kImageHeight) * devicePixelRatioF()).toSize();
+    auto read = [path, box] { return _readAtCardSize(path, box); };
+    const QImage image = co_await async::inBackground(std::move(read));
+    if (!self || generation != _generation) co_return;  // the card has moved on meanwhile
+    _image = image;
+    update();
 }
 
 void CaptureThumbnailOverlay::_close() {

@@ -9,6 +9,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 namespace zentrova {
@@ -33,10 +35,16 @@ public:
     ~CaptureThumbnailOverlay() override;
 
     const std::optional<CaptureSuccessViewer>& shown() const { return _shown; }
+    // The picture on the card, held at the card's size in device pixels; null until it has
+    // been read.
+    const QImage& image() const { return _image; }
 
     // Where the card goes: 20 units from the panel's right, 100 above its bottom, held inside
     // the usable area of the panel's display.
     static QRect _cardGeometry(const QRect& panel, const QRect& display);
+    // The image at `path` read straight at the size that fits `box`, keeping its shape;
+    // null when it cannot be read. Safe on any thread.
+    static QImage _readAtCardSize(const QString& path, QSize box);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +52,8 @@ protected:
 
 private:
     void _onCaptureState();
+    void _forget();
+    QCoro::Task<> _loadImage(QString path, quint64 generation);
     void _close();
     void _openEditor();
     void _place();
@@ -57,6 +67,7 @@ private:
     QVariantAnimation _pop;
     QTimer _autoClose;
     bool _closing = false;
+    quint64 _generation = 0;  // which shown capture a read under way belongs to
 };
 
 }  // namespace zentrova

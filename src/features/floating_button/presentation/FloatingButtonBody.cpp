@@ -6,10 +6,10 @@
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/PanelButton.h"
 #include "features/projects/domain/ProjectPaths.h"
-
-#include "platform/Displays.h"
+#include "platform/WindowInput.h"
 
 #include <QBoxLayout>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFileDialog>
@@ -27,6 +27,8 @@ constexpr int kDragThreshold = 4;
 constexpr int kButton = 42;
 constexpr int kCaptureButton = 56;
 constexpr int kSpacing = 8;
+// How long a folder just picked may take to become a project before the capture gives up.
+constexpr int kProjectWaitMs = 3000;
 
 }  // namespace
 
@@ -261,6 +263,9 @@ std::optional<QString> FloatingButtonBody::_pickDirectoryPathModal() {
     // Back in front and taking input afterwards, also when the picker fails.
     const auto restore = qScopeGuard([&] {
         setPanelFlags(true, true);
+        // Taking input again may hold it to the panel's present size, and the region overlay
+        // later stretches this very window over the whole desktop.
+        if (top) platform::takePointerEverywhere(static_cast<std::uintptr_t>(top->winId()));
         if (top && top->isVisible()) top->raise();
     });
     // The picker belongs to the panel, so it opens above it and the panel waits for it.
@@ -276,9 +281,16 @@ QCoro::Task<std::optional<FloatingButtonState>> FloatingButtonBody::_ensureEffec
     if (_floating.state().projects.empty()) {
         const bool taken = co_await _pickFolderForSlot(0);
         if (!self || !taken) co_return std::nullopt;
-        // The folder becomes a project once the repository has stored it.
-        co_await async::waitForAny(&_floating, 3000, &BlocBase::stateChanged);
-        if (!self || _floating.state().projects.empty()) co_return std::nullopt;
+        // The folder becomes a project once the repository has stored it, which may well have
+        // happened already: wait only while there is still none.
+        QDeadlineTimer deadline(kProjectWaitMs);
+        while (_floating.state().projects.empty() && !deadline.hasExpired()) {
+            const int outcome = co_await async::waitForAny(&_floating, static_cast<int>(deadline.remainingTime()),
+                                                           &BlocBase::stateChanged);
+            if (!self) co_return std::nullopt;
+            if (outcome != 0) break;
+        }
+        if (_floating.state().projects.empty()) co_return std::nullopt;
     }
     if (!_floating.state().activeProject) {
         _floating.add(FloatingButtonProjectChanged{_floating.state().projects.front()});
@@ -315,12 +327,12 @@ QCoro::Task<> FloatingButtonBody::_handleCaptureTap() {
 // --- region selection -----------------------------------------------------------------
 
 VirtualDesktopOverlayMetrics FloatingButtonBody::_resolveVirtualDesktopOverlayMetrics() const {
+    // The toolkit gives each display's top-left corner in physical pixels but its size in
+    // logical units; the grabber and the selection work in physical pixels throughout.
     QRectF physical;
-    for (const auto& display : platform::enumerateDisplays()) {
-        physical |= QRectF(display.bounds.x, display.bounds.y, display.bounds.width, display.bounds.height);
-    }
-    if (physical.isEmpty()) {
-        if (QScreen* primary = QGuiApplication::primaryScreen()) physical = primary->geometry();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        physical |= QRectF(logical.topLeft(), QSizeF(logical.size()) * screen->devicePixelRatio());
     }
     return buildVirtualDesktopOverlayMetrics(physical, window()->devicePixelRatioF());
 }

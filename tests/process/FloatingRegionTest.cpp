@@ -1,0 +1,168 @@
+// Region captures with the real floating process under Xvfb and a window manager, driven
+// with the pointer through xdotool: on a scaled display, and right after a folder picker.
+#include "core/services/FileSystemService.h"
+#include "core/storage/StorageService.h"
+#include "features/projects/data/ProjectRepository.h"
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Desktop.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace zentrova {
+namespace {
+
+QString xdotool(const QStringList& args) {
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), args);
+    run.waitForFinished(5000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+// A desktop of known pixels: each pixel's colour says where it is.
+std::uint32_t patternAt(int x, int y) { return 0xFF000000u | (static_cast<std::uint32_t>(x) << 12) | y; }
+
+class FloatingShellRegionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
+    }
+    // Lays the pattern over the area as the desktop's background, for as long as the test runs
+    // (the wallpaper lives as long as the connection that made it).
+    void paintPattern(const QRect& area) {
+        desktop = std::make_unique<test::X11Desktop>(qEnvironmentVariable("DISPLAY").toStdString());
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(area.width()) * area.height());
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                pixels[static_cast<size_t>(y) * area.width() + x] = patternAt(area.x() + x, area.y() + y);
+            }
+        }
+        desktop->setBackground(area.x(), area.y(), area.width(), area.height(), pixels);
+    }
+    // Starts the floating role with the toolkit's scale factor and waits until it sits docked
+    // at the top (an 18-unit strip of it on the display).
+    void launch(int scale) {
+        _scale = scale;
+        QProcessEnvironment env = folders.environment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        xdotool({"mousemove", "960", "700"});
+        panel = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE), QStringList{}, env);
+        ASSERT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 10000)) << panel->standardError().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == (18 - 96) * scale; }, 5000))
+            << testing::PrintToString(geometry());
+    }
+    QString storeProject() {
+        const QString project = folders.makeFolder("qa/Login");
+        StorageService storage;
+        storage.init();
+        FileSystemService files;
+        ProjectRepository projects(storage, files);
+        test::await(projects.addOrActivateFolder(project));
+        return project;
+    }
+    // Slides the docked panel out and clicks the button whose centre lies `x` units from the
+    // panel's left end (capture 273).
+    void clickOnPanel(int x) {
+        const QRect docked = geometry();
+        const QString at = QString::number(docked.x() + x * _scale);
+        xdotool({"mousemove", at, "5"});
+        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
+        xdotool({"mousemove", at, QString::number(48 * _scale)});
+        test::pump(100);
+        xdotool({"click", "1"});
+    }
+    // Presses at `from`, drags through the middle to `to` and lets go.
+    static void drag(QPoint from, QPoint to) {
+        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+        xdotool({"mousedown", "1"});
+        const QPoint middle = (from + to) / 2;
+        xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())});
+        xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
+        xdotool({"mouseup", "1"});
+    }
+    // The first capture written into `folder`, once it can be read.
+    static QImage firstCapture(const QString& folder) {
+        QStringList shots;
+        if (!test::waitUntil([&] { return !(shots = QDir(folder).entryList({"*.png"}, QDir::Files)).isEmpty(); }, 8000)) {
+            return {};
+        }
+        QImage shot;
+        test::waitUntil([&] { return shot.load(folder + "/" + shots.front()); }, 3000);
+        return shot;
+    }
+    // The capture shows the desktop's pixels from `topLeft` on.
+    static void expectPattern(const QImage& shot, QPoint topLeft) {
+        const int w = shot.width() - 1, h = shot.height() - 1;
+        for (const QPoint& p : {QPoint(w / 2, 0), QPoint(w, 0), QPoint(w / 2, h / 2), QPoint(0, h), QPoint(w, h / 2)}) {
+            EXPECT_EQ(shot.pixel(p) & 0xFFFFFF, patternAt(topLeft.x() + p.x(), topLeft.y() + p.y()) & 0xFFFFFF)
+                << p.x() << "," << p.y();
+        }
+    }
+
+    static QString pickerWindow() {
+        return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
+    }
+    QString window() const {
+        return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
+    }
+    // The panel's window as the X server has it, in physical pixels.
+    QRect geometry() const {
+        const QString out = xdotool({"getwindowgeometry", window()});
+        const auto position = QRegularExpression(R"(Position: (-?\d+),(-?\d+))").match(out);
+        const auto size = QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(out);
+        if (!position.hasMatch() || !size.hasMatch()) return {};
+        return {position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
+                size.captured(2).toInt()};
+    }
+
+    test::ScopedUserFolders folders;
+    std::unique_ptr<test::X11Desktop> desktop;
+    std::unique_ptr<test::ChildProcess> panel;
+    int _scale = 1;
+};
+
+TEST_F(FloatingShellRegionTest, AtScaleTwoTheOverlayCoversTheDesktopAndTheAreaDrawnIsCaptured) {
+    const QString project = storeProject();
+    paintPattern(QRect(1400, 600, 500, 460));
+    launch(2);
+    clickOnPanel(273);  // capture, in the region mode the panel starts in
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 4000))
+        << testing::PrintToString(geometry());
+    test::pump(100);
+    drag({1800, 1000}, {1500, 700});  // in the desktop's far corner, bottom right to top left
+    const QImage shot = firstCapture(project);
+    ASSERT_EQ(shot.size(), QSize(300, 300));
+    expectPattern(shot, {1500, 700});
+}
+
+TEST_F(FloatingShellRegionTest, AfterTheFolderPickerTheOverlayTakesThePointerEverywhere) {
+    const QString folder = folders.makeFolder("qa/Nuevo");
+    paintPattern(QRect(1500, 700, 410, 370));
+    launch(1);
+    clickOnPanel(273);  // no project yet: the picker opens first
+    QString picker;
+    ASSERT_TRUE(test::waitUntil([&] { return !(picker = pickerWindow()).isEmpty(); }, 5000))
+        << panel->standardError().toStdString();
+    test::pump(300);
+    xdotool({"windowactivate", "--sync", picker});
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "5", folder});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return pickerWindow().isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 6000))
+        << testing::PrintToString(geometry());
+    test::pump(100);
+    drag({1880, 1050}, {1580, 750});  // far from the corner the panel stood in
+    const QImage shot = firstCapture(folder);
+    ASSERT_EQ(shot.size(), QSize(300, 300));
+    expectPattern(shot, {1580, 750});
+}
+
+}  // namespace
+}  // namespace zentrova
