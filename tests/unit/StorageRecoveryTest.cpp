@@ -75,6 +75,51 @@ TEST_F(StorageRecoveryTest, ARowThatIsNotUtf8IsSkippedAndEveryOtherRowLoads) {
     EXPECT_EQ(raw.rows("SELECT json_value FROM kv_store WHERE storage_key = 'broken'")[0][0], "\"repaired\"");
 }
 
+// Rows this store cannot hold as JSON: skipped with one line while the others load, and when
+// the program writes that key again the old bytes are kept aside under another key, not lost.
+TEST_F(StorageRecoveryTest, AnUnreadableRowIsSkippedThenKeptAsideWhenItsKeyIsWritten) {
+    struct Case {
+        const char* name;
+        std::string sqlValue;
+    };
+    // 200000 brackets: encoding or copying such a value recursively ran off the stack.
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const Case cases[] = {
+        {"not UTF-8", "CAST(X'5B7B2270617468223A222F61C328227D5D' AS TEXT)"},
+        {"nested too deeply", "'" + deep + "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedUserFolders own;
+        {
+            StorageService storage;
+            storage.init();
+        }
+        RawDatabase raw(own.databasePath());
+        raw.exec("INSERT INTO kv_store VALUES ('projects', " + c.sqlValue + ", 1)");
+        raw.exec("INSERT INTO kv_store VALUES ('note', '\"kept\"', 1)");
+        const std::string original = raw.rows("SELECT hex(json_value) FROM kv_store WHERE storage_key = 'projects'")[0][0];
+
+        StorageService storage;
+        ASSERT_NO_THROW(storage.init());
+        EXPECT_FALSE(storage.getValue("projects"));
+        EXPECT_EQ(storage.getString("note"), "kept");
+
+        storage.update("projects", [](const std::optional<Json>&) { return Json::array({Json{{"path", "/b"}}}); });
+        EXPECT_EQ(storage.getMapList("projects").size(), 1u);
+        const auto aside =
+            raw.rows("SELECT storage_key, hex(json_value) FROM kv_store WHERE storage_key LIKE 'projects.unreadable-%'");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0][1], original);
+
+        // A later start meets both rows and still serves the good ones.
+        StorageService again;
+        ASSERT_NO_THROW(again.init());
+        EXPECT_EQ(again.getMapList("projects").size(), 1u);
+        EXPECT_EQ(again.getString("note"), "kept");
+    }
+}
+
 TEST_F(StorageRecoveryTest, TwoFirstStartsMigrateTheLegacyFileOnce) {
     // The first start has found the table empty and is reading the legacy file when a second
     // start migrates it and the user then changes a setting there. The first start must not

@@ -29,10 +29,40 @@ QString appDataRoot() { return QString::fromStdString(platform::userDataDir()); 
 
 bool endsWithJson(const QString& path) { return path.toLower().endsWith(QLatin1String(".json")); }
 
-// A row's value: its JSON, or its text when that is not JSON. Nothing when the key or the text
-// is not UTF-8: such a row was written by another program or left by a damaged file, no JSON
-// text can hold it, and encoding it (for the fingerprint, for a write) would fail.
-std::optional<Json> decodeRow(const std::string& key, const std::string& text) {
+// Deeper than any value this program writes, and shallow enough that copying and encoding a
+// value (both recursive) stay far from the end of the stack.
+constexpr int kMaxRowNesting = 512;
+
+// True when the JSON text opens more than `limit` arrays or objects inside each other.
+bool nestedDeeperThan(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// A row's value: its JSON, or its text when that is not JSON. Nothing, with the reason in `why`,
+// when the key or the text is not UTF-8 or the JSON is nested too deeply: such a row was
+// written by another program or left by a damaged file, and encoding it (for the fingerprint,
+// for a write) would fail or exhaust the stack.
+std::optional<Json> decodeRow(const std::string& key, const std::string& text, std::string* why = nullptr) {
+    if (nestedDeeperThan(text, kMaxRowNesting)) {
+        if (why) *why = "anida mas de " + std::to_string(kMaxRowNesting) + " niveles";
+        return std::nullopt;
+    }
     try {
         (void)Json(key).dump();
         auto decoded = Json::parse(text, nullptr, false);
@@ -41,6 +71,7 @@ std::optional<Json> decodeRow(const std::string& key, const std::string& text) {
         (void)raw.dump();
         return raw;
     } catch (const Json::exception&) {
+        if (why) *why = "no es texto UTF-8";
         return std::nullopt;
     }
 }
@@ -220,11 +251,12 @@ void StorageService::_migrateLegacyJsonIfNeeded() {
 }
 
 std::optional<Json> StorageService::_decodeRow(const std::string& key, const std::string& text) {
-    auto value = decodeRow(key, text);
+    std::string why;
+    auto value = decodeRow(key, text, &why);
     // Said once per process: every reload meets the row again.
     if (!value && _reportedRows.insert(key).second) {
-        writeDiagnostic(QStringLiteral("Zentrova: se omite la fila \"%1\" de SQLite: no es texto UTF-8")
-                            .arg(QString::fromUtf8(key)));
+        writeDiagnostic(QStringLiteral("Zentrova: se omite la fila \"%1\" de SQLite: %2")
+                            .arg(QString::fromUtf8(key), QString::fromStdString(why)));
     }
     return value;
 }
@@ -302,6 +334,26 @@ void StorageService::setMapList(const std::string& key, const std::vector<Json>&
 }
 
 void StorageService::_writeRow(const std::string& key, const Json& value) {
+    // A row this store cannot read (another program's bytes, a damaged file) may still be
+    // someone's data: it is kept aside under another key, byte for byte, rather than lost.
+    {
+        Statement select(_db, "SELECT json_value FROM kv_store WHERE storage_key = ?");
+        select.bind(1, key);
+        if (select.step() && !select.isNull("json_value") && !decodeRow(key, select.text("json_value"))) {
+            const std::int64_t now = nowMs();
+            const std::string aside = key + ".unreadable-" + std::to_string(now);
+            Statement keep(_db,
+                           "INSERT OR REPLACE INTO kv_store (storage_key, json_value, updated_at) "
+                           "SELECT ?, json_value, ? FROM kv_store WHERE storage_key = ?");
+            keep.bind(1, aside);
+            keep.bind(2, now);
+            keep.bind(3, key);
+            keep.step();
+            writeDiagnostic(QStringLiteral("Zentrova: la fila \"%1\" de SQLite no se puede leer; se guarda aparte como "
+                                           "\"%2\" antes de reemplazarla")
+                                .arg(QString::fromUtf8(key), QString::fromUtf8(aside)));
+        }
+    }
     Statement upsert(_db, kUpsertSql);
     upsert.bind(1, key);
     upsert.bind(2, value.dump());
