@@ -43,7 +43,7 @@ QCoro::Task<> RoleProcess::start() {
         instance = co_await AppWindowSingleInstance::acquireOrNotify(handler, _request, std::move(_claimedLock));
     } catch (const std::exception& e) {
         writeDiagnostic(QStringLiteral("Zentrova: no se pudo reclamar el rol: ") + QString::fromUtf8(e.what()));
-        _end(1);
+        if (self) self->_end(1);
         co_return;
     }
     if (!self || self->_ending) co_return;

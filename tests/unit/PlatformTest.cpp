@@ -15,6 +15,7 @@
 
 #include <mutex>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,17 @@ TEST(Paths, UserDataFollowsAppDataThenXdg) {
     EXPECT_EQ(userDataDir(), "/xdg/data");
     qunsetenv("XDG_DATA_HOME");
     EXPECT_EQ(userDataDir(), qEnvironmentVariable("HOME").toStdString() + "/.local/share");
+
+    // Without HOME (cron, services) or with a relative one, still the account's own folder,
+    // never one under whatever folder the program was started from.
+    const QByteArray home = qgetenv("HOME");
+    const std::string accountHome = ::getpwuid(::getuid())->pw_dir;
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        if (value) qputenv("HOME", value);
+        else qunsetenv("HOME");
+        EXPECT_EQ(userDataDir(), accountHome + "/.local/share") << (value ? value : "(unset)");
+    }
+    qputenv("HOME", home);
 }
 
 TEST(Paths, RuntimeFolderIsPrivateAndRefusesAForeignOne) {

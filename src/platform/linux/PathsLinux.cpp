@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zentrova::platform {
 namespace {
@@ -33,13 +35,32 @@ void ensurePrivateDirectory(const std::string& path) {
     }
 }
 
+// The home folder the user database gives for this account.
+std::string accountHome() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (!found || !found->pw_dir || found->pw_dir[0] != '/') {
+        throw PlatformError("no se encuentra la carpeta personal del usuario " + std::to_string(::getuid()) +
+                            " (HOME no esta definida)");
+    }
+    return found->pw_dir;
+}
+
 }  // namespace
 
 std::string userDataDir() {
     if (auto appData = envOrEmpty("APPDATA"); !appData.empty()) return appData;
     if (auto xdg = envOrEmpty("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') return xdg;
     auto home = envOrEmpty("HOME");
-    return (home.empty() ? std::string(".") : home) + "/.local/share";
+    // Started without HOME (a cron job, a service): the account's home still names one place
+    // per user, where the current folder would give each launch folder a store of its own.
+    if (home.empty() || home.front() != '/') home = accountHome();
+    return home + "/.local/share";
 }
 
 std::string privateRuntimeDir() {
