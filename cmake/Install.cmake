@@ -24,15 +24,13 @@ foreach(program zentrova zentrova-shot)
   ")
 endforeach()
 
-# The entry names the installed executable by its full path, so that an install under any
-# prefix starts the program it belongs to, whatever PATH holds. The path is only known when
-# installing (a package installs under its own prefix), so the entry is written then.
+# The desktop entry names the installed executable by its full path, known only when installing.
 install(CODE "
-  set(ZENTROVA_INSTALLED_EXECUTABLE \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zentrova\")
-  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/zentrova.desktop\")
-  message(STATUS \"Installing: \${entry}\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/zentrova.desktop.in\" \"\${entry}\" @ONLY)
+  set(ZENTROVA_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/zentrova.desktop.in\")
+  set(ZENTROVA_DESKTOP_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(ZENTROVA_DESKTOP_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
 ")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentrova)

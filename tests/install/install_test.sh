@@ -24,14 +24,19 @@ check_tree() {  # root prefix: the installed tree under root, meant to live at p
   local out
   out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
   ! grep -q "error" <<<"$out" || fail "desktop-file-validate: $out"
-  grep -qx "Exec=$prefix/bin/zentrova" "$entry" || fail "the entry does not start $prefix/bin/zentrova"
+  # Exec quotes the path as one argument; TryExec is the plain path.
+  grep -qxF "Exec=\"$prefix/bin/zentrova\"" "$entry" || fail "the entry does not start $prefix/bin/zentrova"
+  grep -qxF "TryExec=$prefix/bin/zentrova" "$entry" || fail "the entry does not try $prefix/bin/zentrova"
   grep -qx "Icon=zentrova" "$entry" || fail "the entry does not name the theme icon"
-  grep -qx "Exec=$prefix/bin/zentrova --role=viewer" "$entry" || fail "no action for the editor"
+  grep -qxF "Exec=\"$prefix/bin/zentrova\" --role=viewer" "$entry" || fail "no action for the editor"
 }
 
-# A user's install under a prefix of their own, staged the way packagers do.
+# A user's install under a prefix of their own, staged the way packagers do; then one whose
+# path holds a space, which the entry must keep as one argument.
 DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/zentrova-test >/dev/null
 check_tree "$work/stage" /opt/zentrova-test
+DESTDIR="$work/spaced" cmake --install "$build" --prefix "/opt/Zentrova Apps" >/dev/null
+check_tree "$work/spaced" "/opt/Zentrova Apps"
 
 # The installed program runs from its link, with no build tree to lean on: without a display
 # it says so and exits 2, and the one-shot command explains its usage.
