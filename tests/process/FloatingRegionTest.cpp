@@ -4,6 +4,7 @@
 #include "core/storage/StorageService.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "support/ChildProcess.h"
+#include "support/ScopedXvfb.h"
 #include "support/TestEnvironment.h"
 #include "support/X11Desktop.h"
 
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace zentrova {
 namespace {
@@ -162,6 +165,33 @@ TEST_F(FloatingShellRegionTest, AfterTheFolderPickerTheOverlayTakesThePointerEve
     const QImage shot = firstCapture(folder);
     ASSERT_EQ(shot.size(), QSize(300, 300));
     expectPattern(shot, {1580, 750});
+}
+
+TEST_F(FloatingShellRegionTest, AtScaleTwoOnADesktopNotStartingAtZeroTheOverlayCoversItAndTheAreaDrawnIsCaptured) {
+    // Two monitors side by side, the first 100 pixels from the screen's left edge: nothing at x = 0.
+    test::ScopedXvfb server(4000, 1200, {{100, 0, 1920, 1080}, {2020, 0, 1920, 1080}});
+    ASSERT_TRUE(server.ok());
+    // The panel and the wallpaper go before their server does, however the test ends.
+    struct AtExit {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } const leaveServer{[this, previous = qgetenv("DISPLAY")] {
+        panel.reset();
+        desktop.reset();
+        qputenv("DISPLAY", previous);
+    }};
+    qputenv("DISPLAY", server.display().toUtf8());
+    const QString project = storeProject();
+    paintPattern(QRect(3400, 600, 500, 460));
+    launch(2);
+    clickOnPanel(273);
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(100, 0, 3840, 1080); }, 4000))
+        << testing::PrintToString(geometry());
+    test::pump(100);
+    drag({3800, 1000}, {3500, 700});  // on the second monitor, bottom right to top left
+    const QImage shot = firstCapture(project);
+    ASSERT_EQ(shot.size(), QSize(300, 300));
+    expectPattern(shot, {3500, 700});
 }
 
 }  // namespace

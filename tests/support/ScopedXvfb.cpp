@@ -37,8 +37,11 @@ ScopedXvfb::ScopedXvfb(int width, int height, const std::vector<Monitor>& monito
                                      .arg(m.height / 4)
                                      .arg(m.x)
                                      .arg(m.y);
+        // The first takes the server's output, whose own monitor would otherwise cover the
+        // whole screen as one more display.
+        const QString output = index == 0 ? QStringLiteral("screen") : QStringLiteral("none");
         _ok = _ok && run(QStringLiteral("xrandr"),
-                         {"--setmonitor", QStringLiteral("TEST-%1").arg(index++), geometry, "none"});
+                         {"--setmonitor", QStringLiteral("TEST-%1").arg(index++), geometry, output});
     }
 }
 

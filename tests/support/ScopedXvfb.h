@@ -8,7 +8,8 @@
 namespace zentrova::test {
 
 // A private X server for one test: its own size, optionally split into monitors with
-// xrandr, so what the test paints is all there is on it.
+// xrandr (then those monitors are all the displays it has), so what the test paints is all
+// there is on it.
 class ScopedXvfb {
 public:
     struct Monitor {

@@ -209,7 +209,7 @@ QCoro::Task<AppWindowSingleInstance::Delivery> AppWindowSingleInstance::deliverC
         QByteArray line;
         const auto status = co_await reader.next(line);
         // A holder that is slow or going away is not an impostor: say what happened.
-        if (status == SocketLineReader::Status::Idle) {
+        if (status == SocketLineReader::Status::TimedOut) {
             writeDiagnostic(QStringLiteral("Zentrova: el proceso en el puerto %1 no respondio en %2 s; "
                                            "no se le envio el comando")
                                 .arg(portText(role))

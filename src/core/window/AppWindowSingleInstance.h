@@ -23,6 +23,7 @@ class AppWindowSingleInstance : public QObject {
 public:
     using CommandHandler = std::function<QCoro::Task<>(AppWindowCommand)>;
 
+    // How long a holder waits for each whole line a sender owes it.
     static constexpr int kIdleTimeoutMs = 2000;
     // A holder answers a hello from its interface thread, which may be busy for a while
     // (decoding a large image, writing a file): it is waited for this long before the

@@ -2,6 +2,8 @@
 
 #include "core/utils/Await.h"
 
+#include <QDeadlineTimer>
+
 namespace zentrova {
 
 bool SocketLineReader::takeLine(QByteArray& line) {
@@ -26,6 +28,9 @@ bool SocketLineReader::takeLine(QByteArray& line) {
 }
 
 QCoro::Task<SocketLineReader::Status> SocketLineReader::next(QByteArray& line) {
+    // The limit covers the whole line, not the gaps between its bytes: a peer sending a
+    // byte now and then would otherwise hold the reader for as long as it likes.
+    const QDeadlineTimer deadline(_lineMs);
     for (;;) {
         if (_socket) _buffer.append(_socket->readAll());
         if (takeLine(line)) {
@@ -43,9 +48,11 @@ QCoro::Task<SocketLineReader::Status> SocketLineReader::next(QByteArray& line) {
             }
             co_return Status::EndOfStream;
         }
-        const int woke = co_await async::waitForAny(_socket.data(), _idleMs, &QTcpSocket::readyRead,
-                                                    &QTcpSocket::disconnected);
-        if (woke == async::kTimedOut) co_return Status::Idle;
+        const qint64 remainingMs = deadline.remainingTime();
+        if (remainingMs == 0) co_return Status::TimedOut;
+        const int woke = co_await async::waitForAny(_socket.data(), static_cast<int>(remainingMs),
+                                                    &QTcpSocket::readyRead, &QTcpSocket::disconnected);
+        if (woke == async::kTimedOut) co_return Status::TimedOut;
     }
 }
 

@@ -11,13 +11,13 @@
 namespace zentrova {
 
 // Reads lines ended by a line feed, a carriage return, or both together, from a socket,
-// waiting at most `idleMs` for more bytes and refusing lines longer than `maxLineBytes`.
+// waiting at most `lineMs` in all for each line and refusing lines longer than `maxLineBytes`.
 class SocketLineReader {
 public:
-    enum class Status { Line, EndOfStream, Idle, TooLong };
+    enum class Status { Line, EndOfStream, TimedOut, TooLong };
 
-    SocketLineReader(QTcpSocket* socket, int idleMs, qsizetype maxLineBytes)
-        : _socket(socket), _idleMs(idleMs), _maxLineBytes(maxLineBytes) {}
+    SocketLineReader(QTcpSocket* socket, int lineMs, qsizetype maxLineBytes)
+        : _socket(socket), _lineMs(lineMs), _maxLineBytes(maxLineBytes) {}
 
     // The next line without its end, or why there is none.
     QCoro::Task<Status> next(QByteArray& line);
@@ -26,7 +26,7 @@ private:
     bool takeLine(QByteArray& line);
 
     QPointer<QTcpSocket> _socket;
-    int _idleMs;
+    int _lineMs;
     qsizetype _maxLineBytes;
     QByteArray _buffer;
     bool _skipLineFeed = false;  // the previous line ended with a carriage return

@@ -11,9 +11,10 @@ QRectF VirtualDesktopOverlayMetrics::selectionToPhysicalRect(const QRectF& r) co
 
 VirtualDesktopOverlayMetrics buildVirtualDesktopOverlayMetrics(const QRectF& physicalBounds, double ratio) {
     if (!(ratio > 0)) ratio = 1;
-    return {QRectF(physicalBounds.left() / ratio, physicalBounds.top() / ratio, physicalBounds.width() / ratio,
-                   physicalBounds.height() / ratio),
-            physicalBounds, ratio};
+    // The toolkit keeps each display's top-left corner at its physical position and counts
+    // logical units from there: the desktop's corner is the same point in both, and only
+    // the extent shrinks by the ratio.
+    return {QRectF(physicalBounds.topLeft(), physicalBounds.size() / ratio), physicalBounds, ratio};
 }
 
 }  // namespace zentrova

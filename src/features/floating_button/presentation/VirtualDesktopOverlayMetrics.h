@@ -10,7 +10,7 @@ namespace zentrova {
 // in the physical pixels that the screen grabber works in. One ratio serves the whole
 // desktop: displays with different scale factors are not corrected one by one.
 struct VirtualDesktopOverlayMetrics {
-    QRectF logicalBounds;
+    QRectF logicalBounds;   // where the overlay window goes: the physical corner, the extent in logical units
     QRectF physicalBounds;  // its origin is negative when a display lies left of or above the primary one
     double devicePixelRatio = 1;
 
