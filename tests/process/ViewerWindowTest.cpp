@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zentrova {
 namespace {
 
@@ -377,6 +381,69 @@ TEST_F(ViewerWindowTest, AShutdownRightAfterAnEditKeepsTheEditInTheDraft) {
     const QString draft = ViewerDocumentPersistenceService::recoveryDraftPathForImage(shot);
     ASSERT_TRUE(QFile::exists(draft)) << events().toStdString();
     EXPECT_EQ(countOf(savedDocument(shot), AnnotationType::arrow), 1);
+}
+
+// The close button clicked with edits made during a save: the window waits for the save and
+// then writes the draft. A shutdown arriving meanwhile waits for that close too, so the edits
+// are in the draft when the process ends.
+TEST_F(ViewerWindowTest, AShutdownDuringAClosingThatWaitsForASaveKeepsTheEditsInTheDraft) {
+    const QString shot = writeImage("shot.png", {1280, 720}, kGrey);
+    QFile capture(shot);
+    ASSERT_TRUE(capture.open(QIODevice::ReadOnly));
+    const QByteArray original = capture.readAll();
+    capture.close();
+    launch(shot);
+    const QRect image = waitForImageShown(kGrey);
+    chooseFromMenu("menuFormas", 1);  // Flecha
+    drag(within(image, 0.10, 0.20), within(image, 0.30, 0.40));
+
+    // The save first copies the capture aside; with a pipe under the capture's name, it waits
+    // for this test to feed the pipe.
+    ASSERT_TRUE(QFile::remove(shot));
+    const QByteArray pipePath = QFile::encodeName(shot);
+    ASSERT_EQ(::mkfifo(pipePath.constData(), 0600), 0);
+    click(button("actionSave"));
+    int feed = -1;
+    ASSERT_TRUE(test::waitUntil(  // a writer opens without waiting once the save reads the pipe
+        [&] {
+            feed = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return feed >= 0;
+        },
+        10000));
+    const auto release = [&] {
+        if (feed < 0) return;
+        ::fcntl(feed, F_SETFL, 0);
+        for (qsizetype at = 0; at < original.size();) {
+            const ssize_t n = ::write(feed, original.constData() + at, size_t(original.size() - at));
+            if (n <= 0) break;
+            at += n;
+        }
+        ::close(feed);
+        feed = -1;
+    };
+
+    chooseFromMenu("menuFormas", 2);  // Rectangulo, drawn while the save waits
+    drag(within(image, 0.50, 0.20), within(image, 0.75, 0.45));
+    QProcess::execute(QStringLiteral("wmctrl"), {"-c", "Zentrova - Visor"});
+    const bool closing = test::waitUntil([&] { return events().contains("close-waits-for-draft"); });
+    if (!closing) release();
+    ASSERT_TRUE(closing) << "the close waits for the save";
+    test::await(AppWindowSingleInstance::sendCommand(AppWindowRole::viewer, AppWindowCommand::shutdownCommand()));
+    const bool received = test::waitUntil([&] { return events().contains("\"shutdown\":true"); });
+    // Time for a process that did not wait to be gone; one that waits is unaffected by it.
+    test::pump(500);
+    const bool stillShown = !window().isEmpty();
+    release();
+    ASSERT_TRUE(received) << events().toStdString();
+    EXPECT_TRUE(stillShown) << "the window stays until the close under way has written the draft";
+    ASSERT_TRUE(viewer->waitForExit(10000));
+    EXPECT_EQ(viewer->exitCode(), 0);
+
+    const QString draft = ViewerDocumentPersistenceService::recoveryDraftPathForImage(shot);
+    ASSERT_TRUE(QFile::exists(draft)) << events().toStdString();
+    const FramePtr recovered = savedDocument(shot);
+    EXPECT_EQ(countOf(recovered, AnnotationType::arrow), 1);
+    EXPECT_EQ(countOf(recovered, AnnotationType::rectangle), 1) << "the edit made during the save";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "features/viewer/presentation/page/ViewerWindowHost.h"
 
 #include "core/utils/Detached.h"
+#include "core/utils/Diagnostics.h"
+#include "core/utils/EventLog.h"
 #include "features/viewer/presentation/ViewerBloc.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
 #include "features/viewer/presentation/page/ViewerPage.h"
@@ -51,21 +53,34 @@ void ViewerWindowHost::_open(const QString& path) {
 }
 
 bool ViewerWindowHost::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Close || watched != window()) return QWidget::eventFilter(watched, event);
+    // A close asked for while the close below waits (a second click, a shutdown) waits too:
+    // the window closes itself once the draft is written, and a shutdown waits for that.
+    if (_closing && !_closeStepDone) {
+        event->ignore();
+        return true;
+    }
     // Closing with edits the final image lacks, or while a save or draft is being written:
     // the window waits for that work and the last draft first, so the next opening offers the
     // edits back and no file is left half written.
-    if (event->type() == QEvent::Close && watched == window() && !_closing &&
-        (_viewer.hasUnsavedChanges() || _viewer.state().isAutoSaving)) {
+    if (!_closing && (_viewer.hasUnsavedChanges() || _viewer.state().isAutoSaving)) {
         event->ignore();
         _closing = true;
-        QPointer<QWidget> top = window();
+        logEvent(QStringLiteral("close-waits-for-draft"));
         runDetached(
-            [](ViewerBloc& viewer, QPointer<QWidget> window) -> QCoro::Task<> {
-                co_await viewer.close();
+            [](ViewerBloc& viewer, QPointer<ViewerWindowHost> self) -> QCoro::Task<> {
+                try {
+                    co_await viewer.close();
+                } catch (...) {
+                    // The window closes all the same: it must never be held open for good.
+                    writeDiagnostic(QStringLiteral("Zentrova: el visor no pudo terminar su cierre"));
+                }
+                if (!self) co_return;
+                self->_closeStepDone = true;
                 // Queued: the draft may already be written while the first close is still
                 // being handled, and a window ignores a close requested during its own.
-                if (window) QMetaObject::invokeMethod(window.data(), &QWidget::close, Qt::QueuedConnection);
-            }(_viewer, top),
+                QMetaObject::invokeMethod(self->window(), &QWidget::close, Qt::QueuedConnection);
+            }(_viewer, QPointer<ViewerWindowHost>(this)),
             "ViewerWindowHost::close");
         return true;
     }

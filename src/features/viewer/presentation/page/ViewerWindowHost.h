@@ -41,7 +41,8 @@ private:
     EventChannel<QString>* _imagePathChannel;
     std::unique_ptr<ViewerDialogs> _dialogs;
     ViewerPage* _page;
-    bool _closing = false;
+    bool _closing = false;        // the close waits for the viewer's last work
+    bool _closeStepDone = false;  // that work is done: the next close goes through
 };
 
 }  // namespace zentrova
