@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedXvfb.h"
 #include "support/TestEnvironment.h"
+#include "support/Xdotool.h"
 #include "support/X11Desktop.h"
 
 #include <QDir>
@@ -21,12 +22,7 @@
 namespace zentrova {
 namespace {
 
-QString xdotool(const QStringList& args) {
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
-    return QString::fromUtf8(run.readAllStandardOutput());
-}
+using test::xdotool;
 
 // A desktop of known pixels: each pixel's colour says where it is.
 std::uint32_t patternAt(int x, int y) { return 0xFF000000u | (static_cast<std::uint32_t>(x) << 12) | y; }
@@ -109,19 +105,14 @@ protected:
     }
 
     static QString pickerWindow() {
-        return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
+        return test::visibleWindow("Seleccionar carpeta del proyecto");
     }
     QString window() const {
-        return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
+        return test::visibleWindow("^Zentrova - Pantalla flotante$");
     }
     // The panel's window as the X server has it, in physical pixels.
     QRect geometry() const {
-        const QString out = xdotool({"getwindowgeometry", window()});
-        const auto position = QRegularExpression(R"(Position: (-?\d+),(-?\d+))").match(out);
-        const auto size = QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(out);
-        if (!position.hasMatch() || !size.hasMatch()) return {};
-        return {position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
-                size.captured(2).toInt()};
+        return test::windowGeometry(window());
     }
 
     test::ScopedUserFolders folders;

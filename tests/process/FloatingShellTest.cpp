@@ -7,6 +7,7 @@
 #include "features/projects/data/ProjectRepository.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/Xdotool.h"
 #include "support/X11Desktop.h"
 
 #include <QDir>
@@ -22,12 +23,7 @@
 namespace zentrova {
 namespace {
 
-QString xdotool(const QStringList& args) {
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
-    return QString::fromUtf8(run.readAllStandardOutput());
-}
+using test::xdotool;
 
 class FloatingShellTest : public ::testing::Test {
 protected:
@@ -86,7 +82,7 @@ protected:
     }
 
     static QString pickerWindow() {
-        return xdotool({"search", "--onlyvisible", "--name", "Seleccionar carpeta del proyecto"}).section('\n', 0, 0);
+        return test::visibleWindow("Seleccionar carpeta del proyecto");
     }
     // Waits for the panel's folder picker to show; empty when it does not.
     static QString folderPicker() {
@@ -96,16 +92,11 @@ protected:
     }
 
     QString window() const {
-        return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
+        return test::visibleWindow("^Zentrova - Pantalla flotante$");
     }
     // The panel's window as the X server has it.
     QRect geometry() const {
-        const QString out = xdotool({"getwindowgeometry", window()});
-        const auto position = QRegularExpression(R"(Position: (-?\d+),(-?\d+))").match(out);
-        const auto size = QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(out);
-        if (!position.hasMatch() || !size.hasMatch()) return {};
-        return {position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
-                size.captured(2).toInt()};
+        return test::windowGeometry(window());
     }
     bool becomes(const QRect& wanted) {
         const bool reached = test::waitUntil([&] { return geometry() == wanted; }, 4000);
@@ -200,7 +191,7 @@ TEST_F(FloatingShellTest, TheCardShowsTheCaptureForThreeSecondsAndOpensTheEditor
     clickOnPanel(330);  // screen mode
     test::pump(200);
     const auto card = [] {
-        return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Captura$"}).section('\n', 0, 0);
+        return test::visibleWindow("^Zentrova - Captura$");
     };
     const auto captureOnce = [&](int count) {
         clickOnPanel(273);
@@ -222,10 +213,9 @@ TEST_F(FloatingShellTest, TheCardShowsTheCaptureForThreeSecondsAndOpensTheEditor
     };
     const auto pressOpen = [&] {
         ASSERT_TRUE(test::waitUntil([&] { return !card().isEmpty(); }, 3000));
-        const QString out = xdotool({"getwindowgeometry", card()});
-        const auto at = QRegularExpression(R"(Position: (-?\d+),(-?\d+))").match(out);
-        ASSERT_TRUE(at.hasMatch());
-        xdotool({"mousemove", QString::number(at.captured(1).toInt() + 80), QString::number(at.captured(2).toInt() + 116)});
+        const QRect at = test::windowGeometry(card());
+        ASSERT_FALSE(at.isNull());
+        xdotool({"mousemove", QString::number(at.x() + 80), QString::number(at.y() + 116)});
         test::pump(100);
         xdotool({"click", "1"});
     };

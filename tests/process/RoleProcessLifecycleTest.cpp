@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 #include "support/ImpostorListener.h"
 #include "support/TestEnvironment.h"
+#include "support/Xdotool.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,7 @@ namespace {
 
 using test::ChildProcess;
 
-QString xdotool(const QStringList& args) {
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
-    return QString::fromUtf8(run.readAllStandardOutput());
-}
+using test::xdotool;
 
 class RoleProcessLifecycleTest : public ::testing::Test {
 protected:
@@ -82,14 +78,7 @@ protected:
     }
 
     static QRect panelGeometry() {
-        const QString window =
-            xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
-        const QString out = xdotool({"getwindowgeometry", window});
-        const auto position = QRegularExpression(R"(Position: (-?\d+),(-?\d+))").match(out);
-        const auto size = QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(out);
-        if (!position.hasMatch() || !size.hasMatch()) return {};
-        return {position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
-                size.captured(2).toInt()};
+        return test::windowGeometry(test::visibleWindow("^Zentrova - Pantalla flotante$"));
     }
     // Slides the docked panel out and clicks, with `button`, the button whose centre lies `x`
     // units from the panel's left end (slots 116 to 216, power 530).

@@ -9,6 +9,7 @@
 #include "features/viewer/presentation/toolbar/ViewerToolbar.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/Xdotool.h"
 #include "support/X11Desktop.h"
 #include "unit/ViewerTestFixture.h"
 
@@ -30,12 +31,7 @@ namespace {
 constexpr QRgb kGrey = 0xFFC0C0C0;
 constexpr QRgb kBlue = 0xFF3050C0;
 
-QString xdotool(const QStringList& args) {
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
-    return QString::fromUtf8(run.readAllStandardOutput());
-}
+using test::xdotool;
 
 bool isRed(QRgb p) { return qRed(p) > 170 && qGreen(p) < 110 && qBlue(p) < 110; }
 
@@ -109,7 +105,7 @@ protected:
             5000));
     }
     QString window() const {
-        return xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Visor$"}).section('\n', 0, 0).trimmed();
+        return test::visibleWindow("^Zentrova - Visor$");
     }
     QImage screen() {
         QProcess shot;
@@ -234,7 +230,7 @@ TEST_F(ViewerWindowTest, MarksDrawnUndoneAndSavedStayInTheImageAndStayEditable) 
     click(at(0.60, 0.70));
     QString prompt;
     ASSERT_TRUE(test::waitUntil([&] {
-        prompt = xdotool({"search", "--onlyvisible", "--name", "^Agregar texto$"}).section('\n', 0, 0).trimmed();
+        prompt = test::visibleWindow("^Agregar texto$");
         return !prompt.isEmpty();
     }));
     xdotool({"windowactivate", "--sync", prompt});

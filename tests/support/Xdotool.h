@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+namespace zentrova::test {
+
+// Runs xdotool (waiting at most 5 s) and gives what it printed.
+QString xdotool(const QStringList& args);
+
+// The first visible window whose title matches `namePattern`; empty when there is none.
+QString visibleWindow(const QString& namePattern);
+
+// A window's position and size as the X server has it (physical pixels); empty when unknown.
+QRect windowGeometry(const QString& window);
+
+}  // namespace zentrova::test
