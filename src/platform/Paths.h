@@ -7,7 +7,8 @@
 namespace zentrova::platform {
 
 // APPDATA when it is set (tests rely on it), else the platform's per-user data folder
-// (XDG data home on Linux, the roaming application-data folder on Windows).
+// (XDG data home on Linux, the roaming application-data folder on Windows). Throws
+// PlatformError when the account has no home folder to put it in.
 std::string userDataDir();
 
 // A folder only this user can enter, for lock files and the channel secret.

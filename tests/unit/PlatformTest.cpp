@@ -33,12 +33,15 @@ TEST(Paths, UserDataFollowsAppDataThenXdg) {
 
     // Without HOME (cron, services) or with a relative one, still the account's own folder,
     // never one under whatever folder the program was started from.
+    // An account missing from the user database (a container run under a bare uid) has no
+    // home to fall back on: that is said, not guessed.
     const QByteArray home = qgetenv("HOME");
-    const std::string accountHome = ::getpwuid(::getuid())->pw_dir;
+    const passwd* account = ::getpwuid(::getuid());
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/home"}) {
         if (value) qputenv("HOME", value);
         else qunsetenv("HOME");
-        EXPECT_EQ(userDataDir(), accountHome + "/.local/share") << (value ? value : "(unset)");
+        if (account) EXPECT_EQ(userDataDir(), std::string(account->pw_dir) + "/.local/share") << (value ? value : "(unset)");
+        else EXPECT_THROW(userDataDir(), PlatformError);
     }
     qputenv("HOME", home);
 }

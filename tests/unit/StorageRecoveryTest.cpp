@@ -120,6 +120,31 @@ TEST_F(StorageRecoveryTest, AnUnreadableRowIsSkippedThenKeptAsideWhenItsKeyIsWri
     }
 }
 
+// A damaged legacy file nested too deeply is not migrated (encoding it would run off the
+// stack on every start); text that only looks deep, not being JSON, is still served as text.
+TEST_F(StorageRecoveryTest, DeepNestingIsRefusedOnlyWhereItIsJson) {
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    QDir().mkpath(folder());
+    {
+        QFile legacy(folder() + "/config.json");
+        ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+        legacy.write(("{\"projects\":" + deep + "}").c_str());
+    }
+    {
+        StorageService storage;
+        ASSERT_NO_THROW(storage.init());
+        EXPECT_FALSE(storage.getValue("projects"));
+        storage.setValue("note", Json("usable"));
+    }
+    RawDatabase raw(folders.databasePath());
+    const std::string text = std::string(600, '[') + " not JSON";
+    raw.exec("INSERT INTO kv_store VALUES ('text', '" + text + "', 1)");
+    StorageService storage;
+    ASSERT_NO_THROW(storage.init());
+    EXPECT_EQ(storage.getString("note"), "usable");
+    EXPECT_EQ(storage.getString("text"), text);
+}
+
 TEST_F(StorageRecoveryTest, TwoFirstStartsMigrateTheLegacyFileOnce) {
     // The first start has found the table empty and is reading the legacy file when a second
     // start migrates it and the user then changes a setting there. The first start must not

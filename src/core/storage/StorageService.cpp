@@ -59,14 +59,16 @@ bool nestedDeeperThan(const std::string& text, int limit) {
 // written by another program or left by a damaged file, and encoding it (for the fingerprint,
 // for a write) would fail or exhaust the stack.
 std::optional<Json> decodeRow(const std::string& key, const std::string& text, std::string* why = nullptr) {
-    if (nestedDeeperThan(text, kMaxRowNesting)) {
-        if (why) *why = "anida mas de " + std::to_string(kMaxRowNesting) + " niveles";
-        return std::nullopt;
-    }
     try {
         (void)Json(key).dump();
-        auto decoded = Json::parse(text, nullptr, false);
-        if (!decoded.is_discarded()) return decoded;  // the parser accepts only UTF-8
+        auto decoded = Json::parse(text, nullptr, false);  // parsing itself does not recurse
+        if (!decoded.is_discarded()) {                      // the parser accepts only UTF-8
+            if (nestedDeeperThan(text, kMaxRowNesting)) {
+                if (why) *why = "anida mas de " + std::to_string(kMaxRowNesting) + " niveles";
+                return std::nullopt;
+            }
+            return decoded;
+        }
         Json raw(text);
         (void)raw.dump();
         return raw;
@@ -221,6 +223,9 @@ void StorageService::_migrateLegacyJsonIfNeeded() {
         if (!file.open(QIODevice::ReadOnly)) throw Failure(file.errorString());
         const std::string text = file.readAll().toStdString();
         if (QString::fromStdString(text).trimmed().isEmpty()) return;
+        if (nestedDeeperThan(text, kMaxRowNesting)) {
+            throw Failure("el archivo anida mas de " + std::to_string(kMaxRowNesting) + " niveles");
+        }
         const Json decoded = Json::parse(text);  // invalid JSON is a migration failure
         if (!decoded.is_object() || decoded.empty()) return;
 
@@ -364,7 +369,15 @@ void StorageService::_writeRow(const std::string& key, const Json& value) {
 void StorageService::_upsertKey(const std::string& key, Json value) {
     init();
     if (!_db) return;
-    _writeRow(key, value);
+    // One transaction, so that the row kept aside is the one this write replaces.
+    _exec("BEGIN IMMEDIATE TRANSACTION");
+    try {
+        _writeRow(key, value);
+        _exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     _cache[key] = std::move(value);
     _fingerprint = computeFingerprint(_cache);
     Q_EMIT changed();
