@@ -18,6 +18,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zentrova {
 namespace {
 
@@ -245,6 +249,54 @@ TEST_F(ViewerPageTest, TheHostOpensHandedOverPathsAndKeepsUnsavedEditsWhenClosed
     EXPECT_TRUE(window.isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible(); }));
     EXPECT_TRUE(QFile::exists(ViewerDocumentPersistenceService::recoveryDraftPathForImage(second)));
+}
+
+// A close that waits behind a save stuck on a folder that stopped answering (here the capture
+// is a pipe nobody writes): the page takes no more edits, and a later close is held only for
+// a while, then goes through instead of keeping the window open for good.
+TEST_F(ViewerPageTest, AClosingStuckBehindASaveGivesWayToALaterClose) {
+    const QString shot = writeImage("stuck.png", {400, 300});
+    QFile image(shot);
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    const QByteArray original = image.readAll();
+    image.close();
+    QWidget window;
+    auto* host = new ViewerWindowHost(bloc, projectBloc, shot, nullptr, std::make_unique<test::ScriptedDialogs>(),
+                                      &window);
+    window.resize(1200, 800);
+    host->resize(window.size());
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return !s().isLoading && !elements().empty(); }));
+    place(AnnotationType::stepMarker, {100, 100});
+
+    const QByteArray pipe = QFile::encodeName(shot);
+    ASSERT_TRUE(QFile::remove(shot));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    bloc.add(ViewerExportRequested{});
+    int feed = -1;
+    ASSERT_TRUE(test::waitUntil(  // a writer opens without waiting once the save reads the pipe
+        [&] { return (feed = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 10000));
+
+    ViewerWindowHost::setCloseStepPatienceForTesting(300);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(host->isEnabled());
+    window.close();  // at once: still waiting for the step
+    EXPECT_TRUE(window.isVisible());
+    test::pump(400);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    ViewerWindowHost::setCloseStepPatienceForTesting(ViewerWindowHost::kCloseStepPatienceMs);
+
+    // Let the save go on, so that nothing is left blocked behind the test.
+    ::fcntl(feed, F_SETFL, 0);
+    for (qsizetype at = 0; at < original.size();) {
+        const ssize_t n = ::write(feed, original.constData() + at, size_t(original.size() - at));
+        if (n <= 0) break;
+        at += n;
+    }
+    ::close(feed);
+    test::await(bloc.close());
 }
 
 TEST(ViewerSectionBoundaryTest, AFailingSectionShowsItsFallbackAndCanBeRetried) {

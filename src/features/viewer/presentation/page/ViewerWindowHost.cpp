@@ -52,13 +52,30 @@ void ViewerWindowHost::_open(const QString& path) {
     _viewer.add(ViewerStarted{.imagePath = path});  // with the default frame style
 }
 
+namespace {
+int& closeStepPatience() {
+    static int ms = ViewerWindowHost::kCloseStepPatienceMs;
+    return ms;
+}
+}  // namespace
+
+int ViewerWindowHost::closeStepPatienceMs() { return closeStepPatience(); }
+void ViewerWindowHost::setCloseStepPatienceForTesting(int ms) { closeStepPatience() = ms; }
+
 bool ViewerWindowHost::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Close || watched != window()) return QWidget::eventFilter(watched, event);
     // A close asked for while the close below waits (a second click, a shutdown) waits too:
     // the window closes itself once the draft is written, and a shutdown waits for that.
     if (_closing && !_closeStepDone) {
-        event->ignore();
-        return true;
+        if (_closeStepStarted.elapsed() < closeStepPatienceMs()) {
+            event->ignore();
+            return true;
+        }
+        // The step is stuck (a save on a folder that stopped answering): a close asked for
+        // now goes through rather than keep the window open for good, and says so.
+        writeDiagnostic(QStringLiteral("Zentrova: el visor se cierra sin esperar mas a que termine de guardar"));
+        _closeStepDone = true;
+        return QWidget::eventFilter(watched, event);
     }
     // Closing with edits the final image lacks, or while a save or draft is being written:
     // the window waits for that work and the last draft first, so the next opening offers the
@@ -66,6 +83,9 @@ bool ViewerWindowHost::eventFilter(QObject* watched, QEvent* event) {
     if (!_closing && (_viewer.hasUnsavedChanges() || _viewer.state().isAutoSaving)) {
         event->ignore();
         _closing = true;
+        _closeStepStarted.start();
+        // Edits made from here on would miss the last draft: the page takes no more input.
+        setEnabled(false);
         logEvent(QStringLiteral("close-waits-for-draft"));
         runDetached(
             [](ViewerBloc& viewer, QPointer<ViewerWindowHost> self) -> QCoro::Task<> {

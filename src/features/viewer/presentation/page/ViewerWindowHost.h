@@ -2,6 +2,7 @@
 
 #include "core/utils/EventChannel.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,12 @@ public:
 
     static std::optional<QString> normalizePath(const std::optional<QString>& path);
 
+    // How long a further close waits for the close step (a save stuck on a stalled folder must
+    // not hold the window open for good). Tests shorten it.
+    static constexpr int kCloseStepPatienceMs = 15000;
+    static void setCloseStepPatienceForTesting(int ms);
+    static int closeStepPatienceMs();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -43,6 +50,7 @@ private:
     ViewerPage* _page;
     bool _closing = false;        // the close waits for the viewer's last work
     bool _closeStepDone = false;  // that work is done: the next close goes through
+    QElapsedTimer _closeStepStarted;
 };
 
 }  // namespace zentrova
