@@ -10,6 +10,8 @@
 #include "platform/Process.h"
 #include "platform/Secret.h"
 
+#include "Win32Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -35,21 +37,6 @@ bool waitFor(const std::string& path, int timeoutMs = 10000) {
 std::string helperPath() {
     std::string self = executablePath();
     return self.substr(0, self.find_last_of("\\/") + 1) + WIN32_HELPER_NAME;
-}
-
-std::string scratchDir(const char* name) {
-    // Wine reuses small process ids across runs: add the clock so each run starts clean.
-    std::string dir = joinPath(joinPath(tempDir(), "zentrova-tests"),
-                               name + std::to_string(processId()) + "-" + std::to_string(GetTickCount64()));
-    createDirectories(dir);
-    return dir;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(Win32Paths, UserDataAndPrivateFolders) {

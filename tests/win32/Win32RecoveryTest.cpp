@@ -4,6 +4,8 @@
 #include "platform/Process.h"
 #include "platform/Secret.h"
 
+#include "Win32Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,21 +20,6 @@
 
 namespace zentrova::platform {
 namespace {
-
-std::string scratchDir(const char* name) {
-    // Wine reuses small process ids across runs: add the clock so each run starts clean.
-    std::string dir = joinPath(joinPath(tempDir(), "zentrova-tests"),
-                               name + std::to_string(processId()) + "-" + std::to_string(GetTickCount64()));
-    createDirectories(dir);
-    return dir;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A crash between creating the key and writing it leaves it empty or short: every process
 // starting at once repairs it to one secret that all of them share.
