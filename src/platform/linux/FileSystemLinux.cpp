@@ -39,6 +39,17 @@ void syncDirectoryOf(const std::string& path) {
     ::close(fd);
 }
 
+// Writes every byte and flushes it to the disk; false with errno set when that fails.
+bool writeAllAndSync(int fd, const std::string& bytes) {
+    for (size_t written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
 [[noreturn]] void failToCreate(const std::string& path, int error) {
     errno = error;
     throw PlatformError(errorText("no se pudo crear " + path));
@@ -53,14 +64,7 @@ WriteOutcome createExclusively(const std::string& path, const std::string& bytes
         if (errno == EEXIST) return WriteOutcome::AlreadyExists;
         failToCreate(path, errno);
     }
-    bool ok = true;
-    for (size_t written = 0; ok && written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) written += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
+    const bool ok = writeAllAndSync(fd, bytes);
     const int err = errno;
     ::close(fd);
     if (!ok) {
@@ -112,14 +116,7 @@ WriteOutcome writeFileAtomically(const std::string& path, const std::string& byt
     if (fd < 0) throw PlatformError(errorText("no se pudo crear un temporal junto a " + path));
 
     const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
-    bool ok = ::fchmod(fd, mode) == 0;
-    for (size_t written = 0; ok && written < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) written += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, mode) == 0 && writeAllAndSync(fd, bytes);
     const int writeError = errno;
     ::close(fd);
     if (!ok) {
