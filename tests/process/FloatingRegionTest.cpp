@@ -56,15 +56,8 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == (18 - 96) * scale; }, 5000))
             << testing::PrintToString(geometry());
     }
-    QString storeProject() {
-        const QString project = folders.makeFolder("qa/Login");
-        StorageService storage;
-        storage.init();
-        FileSystemService files;
-        ProjectRepository projects(storage, files);
-        test::await(projects.addOrActivateFolder(project));
-        return project;
-    }
+    // A project folder in the store, as the projects screen leaves it.
+    QString storeProject() { return test::storeProjectFolder(folders, "qa/Login"); }
     // Slides the docked panel out and clicks the button whose centre lies `x` units from the
     // panel's left end (capture 273).
     void clickOnPanel(int x) {

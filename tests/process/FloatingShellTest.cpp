@@ -41,15 +41,7 @@ protected:
             << testing::PrintToString(geometry());
     }
     // A project folder in the store, as the projects screen leaves it.
-    QString storeProject() {
-        const QString project = folders.makeFolder("qa/Login");
-        StorageService storage;
-        storage.init();
-        FileSystemService files;
-        ProjectRepository projects(storage, files);
-        test::await(projects.addOrActivateFolder(project));
-        return project;
-    }
+    QString storeProject() { return test::storeProjectFolder(folders, "qa/Login"); }
     QStringList capturesIn(const QString& folder) const { return QDir(folder).entryList({"*.png"}, QDir::Files); }
     // Presses at `from`, drags through the middle to `to` and lets go.
     static void drag(QPoint from, QPoint to) {

@@ -9,6 +9,7 @@
 #include "features/viewer/presentation/toolbar/ViewerToolbar.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/HeldPipe.h"
 #include "support/Xdotool.h"
 #include "support/X11Desktop.h"
 #include "unit/ViewerTestFixture.h"
@@ -396,27 +397,11 @@ TEST_F(ViewerWindowTest, AShutdownDuringAClosingThatWaitsForASaveKeepsTheEditsIn
     // The save first copies the capture aside; with a pipe under the capture's name, it waits
     // for this test to feed the pipe.
     ASSERT_TRUE(QFile::remove(shot));
-    const QByteArray pipePath = QFile::encodeName(shot);
-    ASSERT_EQ(::mkfifo(pipePath.constData(), 0600), 0);
+    test::HeldPipe pipe(QFile::encodeName(shot));
+    ASSERT_TRUE(pipe.made());
     click(button("actionSave"));
-    int feed = -1;
-    ASSERT_TRUE(test::waitUntil(  // a writer opens without waiting once the save reads the pipe
-        [&] {
-            feed = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return feed >= 0;
-        },
-        10000));
-    const auto release = [&] {
-        if (feed < 0) return;
-        ::fcntl(feed, F_SETFL, 0);
-        for (qsizetype at = 0; at < original.size();) {
-            const ssize_t n = ::write(feed, original.constData() + at, size_t(original.size() - at));
-            if (n <= 0) break;
-            at += n;
-        }
-        ::close(feed);
-        feed = -1;
-    };
+    ASSERT_TRUE(pipe.waitForReader());
+    const auto release = [&] { pipe.release(original); };
 
     chooseFromMenu("menuFormas", 2);  // Rectangulo, drawn while the save waits
     drag(within(image, 0.50, 0.20), within(image, 0.75, 0.45));

@@ -1,5 +1,9 @@
 #include "support/TestEnvironment.h"
 
+#include "core/services/FileSystemService.h"
+#include "core/storage/StorageService.h"
+#include "features/projects/data/ProjectRepository.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -69,6 +73,16 @@ void pump(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QString storeProjectFolder(const ScopedUserFolders& folders, const QString& relative) {
+    const QString project = folders.makeFolder(relative);
+    StorageService storage;
+    storage.init();
+    FileSystemService files;
+    ProjectRepository projects(storage, files);
+    await(projects.addOrActivateFolder(project));
+    return project;
 }
 
 }  // namespace zentrova::test

@@ -34,6 +34,10 @@ private:
     QByteArray _oldRuntime;
 };
 
+// Makes `relative` in the test's folders and puts it in the store as the active project, as
+// the projects screen leaves it; gives its path.
+QString storeProjectFolder(const ScopedUserFolders& folders, const QString& relative);
+
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 

@@ -9,6 +9,7 @@
 #include "features/viewer/presentation/strip/RecentStripSaveIndicator.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbar.h"
 #include "ViewerScreenFixture.h"
+#include "support/HeldPipe.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -17,10 +18,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zentrova {
 namespace {
@@ -269,13 +266,11 @@ TEST_F(ViewerPageTest, AClosingStuckBehindASaveGivesWayToALaterClose) {
     ASSERT_TRUE(test::waitUntil([&] { return !s().isLoading && !elements().empty(); }));
     place(AnnotationType::stepMarker, {100, 100});
 
-    const QByteArray pipe = QFile::encodeName(shot);
     ASSERT_TRUE(QFile::remove(shot));
-    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    test::HeldPipe pipe(QFile::encodeName(shot));
+    ASSERT_TRUE(pipe.made());
     bloc.add(ViewerExportRequested{});
-    int feed = -1;
-    ASSERT_TRUE(test::waitUntil(  // a writer opens without waiting once the save reads the pipe
-        [&] { return (feed = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 10000));
+    ASSERT_TRUE(pipe.waitForReader());
 
     ViewerWindowHost::setCloseStepPatienceForTesting(300);
     window.close();
@@ -289,13 +284,7 @@ TEST_F(ViewerPageTest, AClosingStuckBehindASaveGivesWayToALaterClose) {
     ViewerWindowHost::setCloseStepPatienceForTesting(ViewerWindowHost::kCloseStepPatienceMs);
 
     // Let the save go on, so that nothing is left blocked behind the test.
-    ::fcntl(feed, F_SETFL, 0);
-    for (qsizetype at = 0; at < original.size();) {
-        const ssize_t n = ::write(feed, original.constData() + at, size_t(original.size() - at));
-        if (n <= 0) break;
-        at += n;
-    }
-    ::close(feed);
+    pipe.release(original);
     test::await(bloc.close());
 }
 
