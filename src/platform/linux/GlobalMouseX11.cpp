@@ -30,8 +30,8 @@ public:
             int major = 2, minor = 2;
             if (XIQueryVersion(_display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2))) {
                 std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
+                // Presses only: whether a button is held is asked of the server (see read()).
                 XISetMask(bits.data(), XI_RawButtonPress);
-                XISetMask(bits.data(), XI_RawButtonRelease);
                 XIEventMask mask{XIAllMasterDevices, static_cast<int>(bits.size()), bits.data()};
                 XISelectEvents(_display, _root, &mask, 1);
             }
