@@ -20,7 +20,7 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     setObjectName(QStringLiteral("shellPage"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    _body = new FloatingButtonBody(floating, this);
+    _body = new FloatingButtonBody(floating, &capture, this);
     _body->setState(_lastState);
     _impactLayer = new DockImpactLayer(this);
 
@@ -141,7 +141,9 @@ bool ShellPage::eventFilter(QObject* watched, QEvent* event) {
 
 bool ShellPage::_windowHandedOver() const {
     const FloatingButtonState& s = _floating.state();
-    return s.isClipSessionActive || s.isRegionSelecting || s.isVideoOverlayActive || s.isVideoRecordingHud;
+    // The finished dialog of a clip session stays after the session itself has ended.
+    return s.isClipSessionActive || s.isRegionSelecting || s.isVideoOverlayActive || s.isVideoRecordingHud ||
+           _body->showsClipNamingTransition();
 }
 
 void ShellPage::_handleWindowDragStarted() {

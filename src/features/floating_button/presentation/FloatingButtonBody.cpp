@@ -3,6 +3,7 @@
 #include "core/navigation/AppRouter.h"
 #include "core/utils/Await.h"
 #include "core/utils/Detached.h"
+#include "features/floating_button/presentation/ClipSession.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/PanelButton.h"
 #include "features/projects/domain/ProjectPaths.h"
@@ -33,7 +34,11 @@ constexpr int kProjectWaitMs = 3000;
 }  // namespace
 
 FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* parent)
+    : FloatingButtonBody(floating, nullptr, parent) {}
+
+FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc* capture, QWidget* parent)
     : QWidget(parent), _floating(floating), _state(floating.state()) {
+    if (capture) _clipSession = new ClipSession(*this, floating, *capture, this);
     setObjectName(QStringLiteral("floatingButtonBody"));
     setAttribute(Qt::WA_TranslucentBackground);
     using Icon = PanelButton::Icon;
@@ -90,10 +95,22 @@ void FloatingButtonBody::setState(const FloatingButtonState& state) {
 }
 
 void FloatingButtonBody::_showRegionSurface(bool shown) {
-    for (auto* button : findChildren<PanelButton*>()) button->setVisible(!shown);
     _regionSurface->setGeometry(rect());
     _regionSurface->setVisible(shown);
     if (shown) _regionSurface->raise();
+    _showPanelButtons();
+}
+
+void FloatingButtonBody::_showPanelButtons() {
+    const bool shown = !_state.isRegionSelecting && !_showClipNamingTransition;
+    for (auto* button : findChildren<PanelButton*>()) button->setVisible(shown);
+}
+
+void FloatingButtonBody::_setShowClipNamingTransition(bool shown) {
+    if (_showClipNamingTransition == shown) return;
+    _showClipNamingTransition = shown;
+    _showPanelButtons();
+    update();
 }
 
 void FloatingButtonBody::resizeEvent(QResizeEvent*) { _regionSurface->setGeometry(rect()); }
@@ -132,6 +149,10 @@ void FloatingButtonBody::_refresh() {
 void FloatingButtonBody::paintEvent(QPaintEvent*) {
     if (_state.isRegionSelecting) return;  // the overlay paints itself
     QPainter painter(this);
+    if (_showClipNamingTransition) {
+        painter.fillRect(rect(), QColor::fromRgba(0xFF11171D));
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = QRectF(rect()).adjusted(4, 4, -4, -4);
     painter.setPen(QPen(QColor::fromRgba(_state.color), 1.5));
@@ -318,8 +339,10 @@ QCoro::Task<> FloatingButtonBody::_handleCaptureTap() {
         break;
     }
     case FloatingCaptureMode::clip:
+        if (_clipSession) co_await _clipSession->_runClipSession();
+        break;
     case FloatingCaptureMode::video:
-        // Clip sessions and recording arrive with their own surfaces.
+        // Recording arrives with its own surfaces.
         break;
     }
 }

@@ -17,6 +17,7 @@ class QBoxLayout;
 namespace zentrova {
 
 class CaptureBloc;
+class ClipSession;
 class FloatingButtonBloc;
 class PanelButton;
 
@@ -37,6 +38,8 @@ class FloatingButtonBody : public QWidget {
     Q_OBJECT
 public:
     FloatingButtonBody(FloatingButtonBloc& floating, QWidget* parent = nullptr);
+    // With the capture machine, the capture button in clip mode runs clip sessions.
+    FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc* capture, QWidget* parent = nullptr);
     ~FloatingButtonBody() override;
 
     void setState(const FloatingButtonState& state);
@@ -50,6 +53,11 @@ public:
     // for the time of the request and gets its panel geometry back afterwards.
     QCoro::Task<std::optional<RegionCaptureSelection>> _requestRegionCaptureRect(FloatingButtonState state);
     VirtualDesktopOverlayMetrics _resolveVirtualDesktopOverlayMetrics() const;
+
+    // The clip session, when this body has the capture machine to run one.
+    ClipSession* clipSession() const { return _clipSession; }
+    // A clip dialog owns the window: the shell leaves its size and place alone meanwhile.
+    bool showsClipNamingTransition() const { return _showClipNamingTransition; }
 
 Q_SIGNALS:
     void dragStarted();
@@ -78,6 +86,11 @@ private:
     void _completeRegionSelection(const RegionSelectionResult& result);
     void _restorePanelGeometry(const FloatingButtonState& state);
     void _showRegionSurface(bool shown);
+    // A plain dark surface fills the window while it hosts a clip dialog, so that the panel
+    // never shows in the resized window.
+    void _setShowClipNamingTransition(bool shown);
+    void _showPanelButtons();
+    friend class ClipSession;
 
     bool _beginPress(QPoint global);
     bool _continuePress(QPoint global);
@@ -95,6 +108,8 @@ private:
     bool _regionPending = false;  // a request waits for the overlay
     std::optional<RegionSelectionResult> _regionResult;
 
+    ClipSession* _clipSession = nullptr;
+    bool _showClipNamingTransition = false;
     bool _isPickingFolder = false;
     bool _isClosingSystem = false;
     std::optional<QPoint> _grabOffset;  // pointer position within the window when a press began

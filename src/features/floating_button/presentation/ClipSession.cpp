@@ -1,0 +1,385 @@
+#include "features/floating_button/presentation/ClipSession.h"
+
+#include "core/utils/Await.h"
+#include "core/utils/Diagnostics.h"
+#include "features/capture/presentation/CaptureBloc.h"
+#include "features/floating_button/presentation/ClipCaptureNamingDialog.h"
+#include "features/floating_button/presentation/ClipSessionFinishedDialog.h"
+#include "features/floating_button/presentation/FloatingButtonBloc.h"
+#include "features/floating_button/presentation/FloatingButtonBody.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+namespace zentrova {
+
+namespace {
+constexpr QSize kNamingDialogSize(560, 470);
+constexpr QSize kFinishedDialogSize(460, 260);
+
+bool isSuccess(const CaptureState& state) { return std::holds_alternative<CaptureSuccessViewer>(state); }
+}  // namespace
+
+ClipSession::ClipSession(FloatingButtonBody& body, FloatingButtonBloc& floating, CaptureBloc& capture,
+                         QObject* parent)
+    : QObject(parent), _body(body), _floating(floating), _capture(capture) {}
+
+ClipSession::~ClipSession() = default;
+
+void ClipSession::setInputForTesting(std::unique_ptr<platform::GlobalMouse> mouse,
+                                     std::unique_ptr<platform::ContextMenus> menus) {
+    _tracker.reset();
+    _mouse = std::move(mouse);
+    _menus = std::move(menus);
+}
+
+void ClipSession::_ensureInput() {
+    // The display connection behind the mouse is opened on the first session, not at start-up.
+    if (!_mouse) _mouse = platform::createGlobalMouse();
+    if (!_menus) _menus = platform::createContextMenus();
+    if (!_tracker) {
+        _tracker = std::make_unique<ClipPointerTracker>(*_mouse, [this] { return _ownWindowUnderPointer(); });
+    }
+}
+
+bool ClipSession::_ownWindowUnderPointer() const {
+    // The panel, a dialog of the session or the card of the last capture: a click there
+    // answers that window and is never a capture click.
+    const QWidget* under = QApplication::topLevelAt(QCursor::pos());
+    return under && under->isVisible();
+}
+
+bool ClipSession::_sessionGoesOn() const {
+    const FloatingButtonState& s = _floating.state();
+    return s.captureMode == FloatingCaptureMode::clip && s.isClipSessionActive;
+}
+
+// --- the session ----------------------------------------------------------------------
+
+QCoro::Task<> ClipSession::_runClipSession() {
+    if (_isClipSessionRunning) co_return;
+    QPointer<ClipSession> self(this);
+    _isClipSessionRunning = true;
+    _clipNamingSequence.reset();
+    _ensureInput();
+    _floating.add(FloatingButtonClipSessionStarted{});
+    bool hidWindow = false;
+    Ending ending = Ending::silent;
+    std::exception_ptr failure;
+    try {
+        const auto selection = co_await _body._requestRegionCaptureRect(_floating.state());
+        if (!self) co_return;
+        if (selection && selection->rect) {
+            _rect = *selection->rect;
+            if (selection->windowWasHidden) {
+                hidWindow = true;
+            } else {
+                const bool hid = co_await _hideWindowForClipSession();
+                if (!self) co_return;
+                hidWindow = hid;
+            }
+            co_await _waitUntilMouseReleased();
+            if (!self) co_return;
+            // The presses that drew the rectangle and pressed the panel's button are done with.
+            _tracker->discardPending();
+            const Ending result = co_await _runSteps();
+            if (!self) co_return;
+            ending = result;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    _clipNamingSequence.reset();
+    _isClipSessionRunning = false;
+    if (_floating.state().isClipSessionActive) _floating.add(FloatingButtonClipSessionStopped{});
+    if (hidWindow && !_body.window()->isVisible()) _restorePanelWindow(true);
+    if (!failure && ending == Ending::withFinishedDialog) {
+        try {
+            co_await _showClipSessionFinishedDialog();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) co_return;
+    }
+    Q_EMIT ended();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<ClipSession::Ending> ClipSession::_runSteps() {
+    QPointer<ClipSession> self(this);
+    while (true) {
+        if (!_sessionGoesOn()) co_return Ending::silent;
+        std::optional<QString> fileName;
+        std::optional<ClipCaptureNamingDecision> decision;
+        if (!_clipNamingSequence) {
+            const auto answer = co_await _showClipNamingDialog();
+            if (!self) co_return Ending::silent;
+            if (!answer) {
+                _floating.add(FloatingButtonClipSessionStopped{});
+                co_return Ending::silent;
+            }
+            decision = answer;
+            const QString name = decision->fileName().trimmed();
+            if (!name.isEmpty()) fileName = name;
+            co_await _prepareForClipPointerCapture();
+            if (!self) co_return Ending::silent;
+        } else {
+            fileName = _clipNamingSequence->consumeCurrentName();
+        }
+
+        const auto action = co_await _waitForClipPointerAction();
+        if (!self || !action) co_return Ending::silent;
+        if (*action == PointerAction::stop) {
+            co_await _dismissWindowsContextMenuAfterClipStop();
+            if (!self) co_return Ending::silent;
+            _floating.add(FloatingButtonClipSessionStopped{});
+            co_return Ending::withFinishedDialog;
+        }
+
+        // A capture with no project to file it in would never start: the session ends here
+        // instead of waiting out the capture's deadline.
+        if (_floating.state().projects.empty()) {
+            writeDiagnostic(QStringLiteral("Sesion clip terminada: no hay proyecto activo para la captura"));
+            _floating.add(FloatingButtonClipSessionStopped{});
+            co_return Ending::silent;
+        }
+        _capture.add(CaptureResetRequested{});
+        _floating.add(FloatingButtonCaptureRequested{
+            .region = _rect, .fileName = fileName, .windowHiddenByCaller = true, .restoreWindow = false});
+        const auto result = co_await _waitForClipCaptureResult();
+        if (!self) co_return Ending::silent;
+        if (!result && _tracker->pendingRightPresses() > 0) {
+            // The right click that gave up on the capture may have opened a menu as well.
+            _tracker->discardPending();
+            co_await _dismissWindowsContextMenuAfterClipStop();
+            if (!self) co_return Ending::silent;
+        }
+        if (!result || !isSuccess(*result)) {
+            _floating.add(FloatingButtonClipSessionStopped{});
+            co_return Ending::silent;
+        }
+        if (decision && decision->usePattern) {
+            _clipNamingSequence =
+                ClipNamingSequence::fromBaseAndSeed(decision->baseName, decision->effectiveSequenceSeed());
+        }
+        co_await _waitUntilMouseReleased();
+        if (!self) co_return Ending::silent;
+    }
+}
+
+// --- the mouse ------------------------------------------------------------------------
+
+QCoro::Task<std::optional<ClipSession::PointerAction>> ClipSession::_waitForClipPointerAction() {
+    QPointer<ClipSession> self(this);
+    _menus->noteOpenMenus();
+    _tracker->poll();
+    // A button already held counts only once it has been released and pressed again; a
+    // click made and finished while the last capture was being written is still to come.
+    if (_tracker->leftDown()) _tracker->discardPendingLeft();
+    if (_tracker->rightDown()) _tracker->discardPendingRight();
+    while (true) {
+        if (!_sessionGoesOn()) co_return PointerAction::stop;
+        if (_tracker->pendingRightPresses() > 0) {
+            _tracker->discardPending();
+            co_return PointerAction::stop;
+        }
+        if (_tracker->pendingLeftPresses() > 0 && !_tracker->leftDown()) {
+            _tracker->takeLeftPress();
+            co_await async::delay(kAfterClickMs);
+            if (!self) co_return std::nullopt;
+            co_return PointerAction::capture;
+        }
+        co_await async::delay(kClickPollMs);
+        if (!self) co_return std::nullopt;
+        _tracker->poll();
+    }
+}
+
+QCoro::Task<std::optional<CaptureState>> ClipSession::_waitForClipCaptureResult() {
+    QPointer<ClipSession> self(this);
+    // The machine's changes are followed as they happen, not only at each look: a capture
+    // that starts and ends between two looks is still seen.
+    auto seen = std::make_shared<std::optional<CaptureState>>();
+    auto inProgress = std::make_shared<bool>(std::holds_alternative<CaptureInProgress>(_capture.state()));
+    const QMetaObject::Connection watch = connect(&_capture, &BlocBase::stateChanged, this, [this, seen, inProgress] {
+        const CaptureState& state = _capture.state();
+        if (std::holds_alternative<CaptureInProgress>(state)) {
+            *inProgress = true;
+        } else if (*inProgress && !*seen) {
+            *seen = state;
+        }
+    });
+    const auto unwatch = [watch] { QObject::disconnect(watch); };
+    const QDeadlineTimer deadline(kCaptureDeadlineMs);
+    std::optional<CaptureState> result;
+    while (true) {
+        if (!_sessionGoesOn()) break;
+        _tracker->poll();
+        // The user gives up on the capture under way.
+        if (_tracker->pendingRightPresses() > 0) break;
+        if (*seen) {
+            result = *seen;
+            break;
+        }
+        if (deadline.hasExpired()) {
+            result = _capture.state();
+            break;
+        }
+        co_await async::delay(kCapturePollMs);
+        if (!self) co_return std::nullopt;
+    }
+    unwatch();
+    co_return result;
+}
+
+QCoro::Task<> ClipSession::_waitUntilMouseReleased() {
+    QPointer<ClipSession> self(this);
+    _tracker->poll();
+    for (int i = 0; i < kReleasePolls && (_tracker->leftDown() || _tracker->rightDown()); ++i) {
+        co_await async::delay(kReleasePollMs);
+        if (!self) co_return;
+        _tracker->poll();
+    }
+}
+
+QCoro::Task<> ClipSession::_dismissWindowsContextMenuAfterClipStop() {
+    QPointer<ClipSession> self(this);
+    co_await _waitUntilMouseReleased();
+    if (!self) co_return;
+    for (const int wait : {40, 120, 220}) {
+        co_await async::delay(wait);
+        if (!self) co_return;
+        try {
+            _menus->dismissOpenedSinceNote();
+        } catch (...) {
+        }
+    }
+}
+
+// --- the window -----------------------------------------------------------------------
+
+QCoro::Task<bool> ClipSession::_hideWindowForClipSession() {
+    QPointer<ClipSession> self(this);
+    QWidget* window = _body.window();
+    if (!window->isVisible()) co_return false;
+    window->hide();
+    co_await async::delay(kHideWaitMs);
+    co_return true;
+}
+
+QCoro::Task<> ClipSession::_prepareForClipPointerCapture() {
+    QPointer<ClipSession> self(this);
+    // The window gives the focus back to the application the user is about to click in.
+    if (QWidget* window = _body.window(); window->isVisible()) {
+        window->clearFocus();
+        window->hide();
+    }
+    co_await async::delay(kPrepareWaitMs);
+    if (!self) co_return;
+    co_await _waitUntilMouseReleased();
+    if (!self) co_return;
+    // The clicks that answered the dialog are not capture clicks.
+    _tracker->discardPending();
+}
+
+void ClipSession::_showWindowAsDialog(QSize size, bool activate) {
+    QWidget* window = _body.window();
+    window->setFixedSize(size);
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    window->show();
+    window->raise();
+    if (activate) window->activateWindow();
+}
+
+void ClipSession::_restorePanelWindow(bool show) {
+    _body._restorePanelGeometry(_floating.state());
+    if (show) {
+        QWidget* window = _body.window();
+        window->show();  // without taking the focus: the window never asks for it when shown
+        window->raise();
+    }
+}
+
+QCoro::Task<std::optional<ClipCaptureNamingDecision>> ClipSession::_showClipNamingDialog() {
+    QPointer<ClipSession> self(this);
+    QPointer<FloatingButtonBody> body(&_body);
+    _body._setShowClipNamingTransition(true);
+    auto answer = std::make_shared<std::optional<ClipCaptureNamingDecision>>();
+    auto answered = std::make_shared<bool>(false);
+    QPointer<ClipCaptureNamingDialog> dialog = new ClipCaptureNamingDialog(&_body);
+    connect(dialog, &ClipCaptureNamingDialog::finished, this,
+            [answer, answered](std::optional<ClipCaptureNamingDecision> decision) {
+                *answer = std::move(decision);
+                *answered = true;
+            });
+    const auto restore = [this, body, dialog] {
+        if (dialog) dialog->deleteLater();
+        if (!body) return;
+        _body._restorePanelGeometry(_floating.state());
+        _body.window()->hide();
+        _body._setShowClipNamingTransition(false);
+    };
+    try {
+        dialog->setGeometry(_body.rect());
+        _showWindowAsDialog(kNamingDialogSize, true);
+        dialog->setGeometry(_body.rect());
+        dialog->show();  // the base name takes the focus
+        dialog->raise();
+        Q_EMIT namingDialogShown();
+        // Window systems give the focus to a window only once it is mapped.
+        co_await async::delay(60);
+        if (self && body && _body.window()->isVisible()) _body.window()->activateWindow();
+        // The answer may already be there: the wait would then never end.
+        if (self && dialog && !*answered) {
+            const int outcome = co_await async::waitForAny(dialog.data(), -1, &ClipCaptureNamingDialog::finished);
+            Q_UNUSED(outcome);
+        }
+    } catch (...) {
+        if (self) restore();
+        throw;
+    }
+    if (!self) co_return std::nullopt;
+    restore();
+    co_return *answer;
+}
+
+QCoro::Task<> ClipSession::_showClipSessionFinishedDialog() {
+    QPointer<ClipSession> self(this);
+    QPointer<FloatingButtonBody> body(&_body);
+    _body._setShowClipNamingTransition(true);
+    QPointer<ClipSessionFinishedDialog> dialog = new ClipSessionFinishedDialog(&_body);
+    dialog->setAutoCloseDelay(_finishedDialogCloseDelayMs);
+    const auto restore = [this, body, dialog] {
+        if (dialog) dialog->deleteLater();
+        if (!body) return;
+        _body._setShowClipNamingTransition(false);
+        _restorePanelWindow(true);
+    };
+    try {
+        _showWindowAsDialog(kFinishedDialogSize, false);
+        dialog->setGeometry(_body.rect());
+        dialog->show();
+        dialog->raise();
+        Q_EMIT finishedDialogShown();
+        const int outcome = co_await async::waitForAny(dialog.data(), -1, &ClipSessionFinishedDialog::closed);
+        Q_UNUSED(outcome);
+    } catch (...) {
+        if (self) restore();
+        throw;
+    }
+    if (!self) co_return;
+    restore();
+}
+
+}  // namespace zentrova

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "features/capture/presentation/CaptureState.h"
+#include "features/floating_button/domain/ClipNamingSequence.h"
+#include "features/floating_button/presentation/ClipPointerTracker.h"
+#include "features/floating_button/presentation/FloatingButtonState.h"
+#include "platform/ContextMenus.h"
+#include "platform/GlobalMouse.h"
+
+#include <QObject>
+#include <QRectF>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace zentrova {
+
+class CaptureBloc;
+class FloatingButtonBloc;
+class FloatingButtonBody;
+
+// A clip session: the user draws a rectangle once, then every left click anywhere on the
+// desktop, in whatever application lies under the pointer, saves a capture of that rectangle
+// taken just after the click; a right click ends it. The floating window is hidden between
+// captures and receives no input, so the desktop's mouse buttons are watched instead. The
+// session lives in the panel's body and borrows its window for the naming and finished
+// dialogs.
+class ClipSession : public QObject {
+    Q_OBJECT
+public:
+    // Looks at the mouse buttons while waiting for a click, for a capture and for a release.
+    static constexpr int kClickPollMs = 6;
+    static constexpr int kCapturePollMs = 14;
+    static constexpr int kReleasePollMs = 12;
+    static constexpr int kReleasePolls = 200;
+    // After the release: the application under the pointer draws what the click changed.
+    static constexpr int kAfterClickMs = 55;
+    static constexpr int kCaptureDeadlineMs = 12000;
+    static constexpr int kHideWaitMs = 180;
+    static constexpr int kPrepareWaitMs = 140;
+
+    ClipSession(FloatingButtonBody& body, FloatingButtonBloc& floating, CaptureBloc& capture,
+                QObject* parent = nullptr);
+    ~ClipSession() override;
+
+    // Tests watch a mouse of their own and answer the dialogs without waiting.
+    void setInputForTesting(std::unique_ptr<platform::GlobalMouse> mouse,
+                            std::unique_ptr<platform::ContextMenus> menus);
+    void setFinishedDialogCloseDelayForTesting(int ms) { _finishedDialogCloseDelayMs = ms; }
+
+    bool isRunning() const { return _isClipSessionRunning; }
+
+    // Runs one session to its end; nothing when one already runs.
+    QCoro::Task<> _runClipSession();
+
+Q_SIGNALS:
+    // For tests and the user's eyes alike: which dialog the window shows now.
+    void namingDialogShown();
+    void finishedDialogShown();
+    void ended();
+
+private:
+    enum class PointerAction { capture, stop };
+    enum class Ending { silent, withFinishedDialog };
+
+    QCoro::Task<Ending> _runSteps();
+    QCoro::Task<std::optional<PointerAction>> _waitForClipPointerAction();
+    QCoro::Task<std::optional<CaptureState>> _waitForClipCaptureResult();
+    QCoro::Task<> _prepareForClipPointerCapture();
+    QCoro::Task<bool> _hideWindowForClipSession();
+    QCoro::Task<> _waitUntilMouseReleased();
+    QCoro::Task<> _dismissWindowsContextMenuAfterClipStop();
+    QCoro::Task<std::optional<ClipCaptureNamingDecision>> _showClipNamingDialog();
+    QCoro::Task<> _showClipSessionFinishedDialog();
+
+    // The floating state still asks for this session: clip mode, session active.
+    bool _sessionGoesOn() const;
+    // The window shows a dialog of `size`, centred on the display under the pointer.
+    void _showWindowAsDialog(QSize size, bool activate);
+    void _restorePanelWindow(bool show);
+    bool _ownWindowUnderPointer() const;
+    void _ensureInput();
+
+    FloatingButtonBody& _body;
+    FloatingButtonBloc& _floating;
+    CaptureBloc& _capture;
+    std::unique_ptr<platform::GlobalMouse> _mouse;
+    std::unique_ptr<platform::ContextMenus> _menus;
+    std::unique_ptr<ClipPointerTracker> _tracker;
+
+    bool _isClipSessionRunning = false;
+    std::optional<ClipNamingSequence> _clipNamingSequence;
+    QRectF _rect;
+    int _finishedDialogCloseDelayMs = 3000;
+};
+
+}  // namespace zentrova
