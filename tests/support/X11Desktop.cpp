@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstring>
 #include <ctime>
@@ -77,6 +78,12 @@ void X11Desktop::setBackground(int x, int y, int width, int height, const std::v
 void X11Desktop::warpPointer(int x, int y) {
     Display* d = dpy(_display);
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XSync(d, False);
+}
+
+void X11Desktop::setButton(int button, bool down) {
+    Display* d = dpy(_display);
+    XTestFakeButtonEvent(d, static_cast<unsigned>(button), down ? True : False, CurrentTime);
     XSync(d, False);
 }
 

@@ -21,6 +21,9 @@ public:
     // wherever a window that covered them goes away (what a desktop's wallpaper does).
     void setBackground(int x, int y, int width, int height, const std::vector<std::uint32_t>& pixels);
     void warpPointer(int x, int y);
+    // Presses or releases a mouse button (1 left, 3 right) as the mouse itself would: every
+    // client sees it, at the moment of the call, with no process start in between.
+    void setButton(int button, bool down);
     // Where a window's inside (below any frame the window manager adds) lies on the screen.
     struct Origin {
         int x = 0, y = 0;
