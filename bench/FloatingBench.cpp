@@ -5,16 +5,22 @@
 #include "features/projects/data/ProjectRepository.h"
 #include "support/Await.h"
 
+#include "support/X11Desktop.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -87,7 +93,70 @@ struct RunningPanel {
         QThread::msleep(100);
     }
     int captures() const { return QDir(project).entryList({"*.png"}, QDir::Files).size(); }
+    // The panel's window as the X server has it; empty while it is hidden.
+    QSize windowSize() const {
+        const QString window =
+            xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
+        if (window.isEmpty()) return {};
+        const auto size = QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(xdotool({"getwindowgeometry", window}));
+        return size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
+    }
+    bool waitForWindowSize(QSize wanted, int timeoutMs = 5000) const {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeoutMs) {
+            if (windowSize() == wanted) return true;
+            QThread::msleep(30);
+        }
+        return false;
+    }
+    qint64 residentKb() const {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        status.open(QIODevice::ReadOnly);
+        return QRegularExpression(R"(VmRSS:\s+(\d+) kB)").match(QString::fromUtf8(status.readAll())).captured(1).toLongLong();
+    }
 };
+
+// Clip mode, the capture button, an 800 x 600 rectangle in the middle of the 1920 x 1080
+// desktop and the naming dialog answered with base "b", seed "1" and the pattern on: the
+// captures are then b-1.png, b-2.png...
+bool startClipSession(RunningPanel& panel, test::X11Desktop& pointer) {
+    panel.pointAt(430);
+    xdotool({"click", "1"});
+    QThread::msleep(300);
+    panel.pointAt(273);
+    xdotool({"click", "1"});
+    if (!panel.waitForWindowSize(QSize(1920, 1080))) return false;
+    QThread::msleep(150);
+    pointer.warpPointer(560, 240);
+    pointer.setButton(1, true);
+    pointer.warpPointer(900, 500);
+    pointer.warpPointer(1360, 840);
+    pointer.setButton(1, false);
+    if (!panel.waitForWindowSize(QSize(560, 470))) return false;
+    QThread::msleep(400);
+    xdotool({"type", "b"});
+    for (const char* key : {"Tab", "ctrl+a", "1", "Tab", "space", "shift+Tab", "Return"}) xdotool({"key", key});
+    if (!panel.waitForWindowSize(QSize())) return false;
+    QThread::msleep(300);
+    pointer.warpPointer(100, 1000);  // on the desktop, away from the rectangle
+    return true;
+}
+
+// One click of the session: press, release, and the time from the release until the
+// capture's PNG is on disk (the session waits 55 ms after the release, on purpose).
+double clipClick(RunningPanel& panel, test::X11Desktop& pointer, int number) {
+    const QString expected = panel.project + QStringLiteral("/b-%1.png").arg(number);
+    pointer.setButton(1, true);
+    QThread::msleep(30);
+    QElapsedTimer measured;
+    measured.start();
+    pointer.setButton(1, false);
+    while (!QFile::exists(expected) && measured.elapsed() < 5000) QThread::usleep(200);
+    const double ms = measured.nsecsElapsed() / 1e6;
+    QThread::msleep(250);  // the session waits for the next click again
+    return QFile::exists(expected) ? ms : -1;
+}
 
 void BM_FloatingClickToPngOnDisk(benchmark::State& state) {
     RunningPanel panel;
@@ -127,7 +196,60 @@ void BM_FloatingIdleResidentMemory(benchmark::State& state) {
     }
 }
 
+void BM_ClipReleaseToPngOnDisk(benchmark::State& state) {
+    RunningPanel panel;
+    test::X11Desktop pointer(qgetenv("DISPLAY").toStdString());
+    if (!panel.ready() || !pointer.ok() || !startClipSession(panel, pointer)) {
+        state.SkipWithError("the clip session did not start");
+        return;
+    }
+    std::vector<double> times;
+    int number = 0;
+    for (auto _ : state) {
+        const double ms = clipClick(panel, pointer, ++number);
+        if (ms < 0) {
+            state.SkipWithError("no capture written");
+            return;
+        }
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[times.size() * 9 / 10];
+}
+
+void BM_ClipSessionResidentGrowth(benchmark::State& state) {
+    for (auto _ : state) {
+        RunningPanel panel;
+        test::X11Desktop pointer(qgetenv("DISPLAY").toStdString());
+        if (!panel.ready() || !pointer.ok() || !startClipSession(panel, pointer)) {
+            state.SkipWithError("the clip session did not start");
+            return;
+        }
+        const qint64 start = panel.residentKb();
+        // The first captures fill the grabber's and the encoder's buffers, which are kept.
+        int number = 0;
+        while (number < 10) clipClick(panel, pointer, ++number);
+        const qint64 before = panel.residentKb();
+        while (number < 200) {
+            if (clipClick(panel, pointer, ++number) < 0) {
+                state.SkipWithError("no capture written");
+                return;
+            }
+        }
+        const qint64 after = panel.residentKb();
+        state.counters["resident_at_start_MB"] = start / 1024.0;
+        state.counters["resident_after_10_MB"] = before / 1024.0;
+        state.counters["resident_after_200_MB"] = after / 1024.0;
+        state.counters["growth_from_10_MB"] = (after - before) / 1024.0;
+        state.counters["growth_from_start_MB"] = (after - start) / 1024.0;
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ClipReleaseToPngOnDisk)->Unit(benchmark::kMillisecond)->Iterations(50)->UseManualTime();
+BENCHMARK(BM_ClipSessionResidentGrowth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_FloatingClickToPngOnDisk)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_FloatingIdleResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
