@@ -122,5 +122,24 @@ TEST_F(CaptureCardTest, TheCardHoldsThePictureAtItsOwnSize) {
     EXPECT_EQ(QColor(drawn.pixel(120, 50)), QColor(Qt::red));
 }
 
+TEST_F(CaptureCardTest, WhileSuppressedNoCardShowsAndTheOneShownCloses) {
+    capture();
+    ASSERT_TRUE(succeeded());
+    ASSERT_TRUE(card.isVisible());
+    card.setSuppressed(true);  // a clip session starts
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_FALSE(card.shown());
+    bloc.add(CaptureResetRequested{});
+    capture();
+    ASSERT_TRUE(succeeded());
+    test::pump(50);
+    EXPECT_FALSE(card.isVisible());
+    card.setSuppressed(false);
+    bloc.add(CaptureResetRequested{});
+    capture();
+    ASSERT_TRUE(succeeded());
+    EXPECT_TRUE(card.isVisible());
+}
+
 }  // namespace
 }  // namespace zentrova

@@ -61,6 +61,7 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
         const bool handedBack = !_windowHandedOver() && (_lastState.isClipSessionActive || _lastState.isRegionSelecting ||
                                                          _lastState.isVideoOverlayActive || _lastState.isVideoRecordingHud);
         _lastState = next;
+        if (_thumbnail) _thumbnail->setSuppressed(next.isClipSessionActive);
         // The owner put the window back at the docked position.
         if (handedBack) _collapseHoverExpansion();
         _body->setState(next);
@@ -108,6 +109,11 @@ void ShellPage::show() {
     _scheduleTopmostRefresh();
 }
 
+qint64 ShellPage::msSinceHidden() {
+    if (_window()->isVisible() || !_hiddenSince.isValid()) return -1;
+    return _hiddenSince.elapsed();
+}
+
 bool ShellPage::shownOnScreen() {
     QWidget* window = _window();
     if (!window->testAttribute(Qt::WA_WState_Created)) return false;
@@ -128,6 +134,11 @@ void ShellPage::leaveEvent(QEvent*) { _setHoverExpanded(false); }
 
 bool ShellPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _window()) {
+        switch (event->type()) {
+        case QEvent::Hide: _hiddenSince.start(); break;
+        case QEvent::Show: _hiddenSince.invalidate(); break;
+        default: break;
+        }
         switch (event->type()) {
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:

@@ -3,6 +3,7 @@
 #include "features/capture/domain/CaptureWindow.h"
 #include "features/floating_button/presentation/FloatingButtonState.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -41,6 +42,7 @@ public:
     void hide() override;
     void show() override;
     bool shownOnScreen() override;
+    qint64 msSinceHidden() override;
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -75,6 +77,7 @@ private:
     CaptureThumbnailOverlay* _thumbnail = nullptr;  // a window of its own
     FloatingButtonState _lastState;
     bool _lastCapturing = false;
+    QElapsedTimer _hiddenSince;  // valid while the window is hidden
 
     bool _isHoverExpanded = false;
     bool _isDragging = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace zentrova {
 
 // The floating window as the capture flow sees it. Any call may throw: a failing facility
@@ -13,6 +15,9 @@ public:
     // Whether the window system still shows the window after hide(); the toolkit's
     // isVisible() turns false as soon as the request goes out.
     virtual bool shownOnScreen() { return isVisible(); }
+    // How long the window has been hidden, in milliseconds; negative while it shows or when
+    // that is not known.
+    virtual qint64 msSinceHidden() { return -1; }
 };
 
 }  // namespace zentrova

@@ -9,6 +9,8 @@
 #include "features/capture/domain/ICaptureRepository.h"
 
 #include <QPointer>
+
+#include <algorithm>
 #include <QUuid>
 
 namespace zentrova {
@@ -48,6 +50,14 @@ bool CaptureBloc::_windowShownOnScreen() {
     }
 }
 
+qint64 CaptureBloc::_windowMsSinceHidden() {
+    try {
+        return _window ? _window->msSinceHidden() : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
 void CaptureBloc::_showWindow() {
     try {
         if (_window) _window->show();
@@ -66,7 +76,13 @@ QCoro::Task<> CaptureBloc::_onCaptureRequested(CaptureRequested event) {
         _hideWindow();
         co_await async::delay(kHideWaitMs);
     } else if (event.windowHiddenByCaller) {
-        co_await async::delay(kCallerHiddenWaitMs);
+        // The window system's hiding may still be under way: what is left of the settle
+        // time since the caller hid it. A window hidden long before (a clip session hides
+        // it once for all its captures) costs each capture nothing.
+        const qint64 hiddenFor = _windowMsSinceHidden();
+        const int wait = hiddenFor < 0 ? kCallerHiddenWaitMs
+                                       : static_cast<int>(std::max<qint64>(0, kCallerHiddenWaitMs - hiddenFor));
+        if (wait > 0) co_await async::delay(wait);
     }
     if (!self) co_return;
     // The grab waits until the window system has really taken the window away (up to a

@@ -34,6 +34,7 @@ private:
     QCoro::Task<> _onCaptureRequested(CaptureRequested event);
     bool _windowVisible();
     bool _windowShownOnScreen();
+    qint64 _windowMsSinceHidden();
     void _hideWindow();
     void _showWindow();
     // The text put after the error prefix for a failure that is not an ordinary one.

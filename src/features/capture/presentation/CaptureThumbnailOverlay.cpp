@@ -73,9 +73,17 @@ void CaptureThumbnailOverlay::_place() {
     setGeometry(_cardGeometry(panel, screen ? screen->availableGeometry() : QRect()));
 }
 
+void CaptureThumbnailOverlay::setSuppressed(bool suppressed) {
+    _suppressed = suppressed;
+    if (suppressed && _shown) {
+        _forget();
+        hide();
+    }
+}
+
 void CaptureThumbnailOverlay::_onCaptureState() {
     const CaptureState& state = _capture.state();
-    if (const auto* success = std::get_if<CaptureSuccessViewer>(&state)) {
+    if (const auto* success = std::get_if<CaptureSuccessViewer>(&state); success && !_suppressed) {
         if (_shown == *success) return;
         _shown = *success;
         _image = QImage();

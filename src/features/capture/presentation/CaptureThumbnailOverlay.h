@@ -35,6 +35,9 @@ public:
     ~CaptureThumbnailOverlay() override;
 
     const std::optional<CaptureSuccessViewer>& shown() const { return _shown; }
+    // While a clip session runs, its captures show no card: the card would sit over the
+    // application the tester is clicking through, and in the next capture of that area.
+    void setSuppressed(bool suppressed);
     // The picture on the card, held at the card's size in device pixels; null until it has
     // been read.
     const QImage& image() const { return _image; }
@@ -53,6 +56,7 @@ protected:
 private:
     void _onCaptureState();
     void _forget();
+    bool _suppressed = false;
     QCoro::Task<> _loadImage(QString path, quint64 generation);
     void _close();
     void _openEditor();
