@@ -223,6 +223,23 @@ TEST_F(ContextMenusX11Test, AMenuOpenedSinceTheNoteIsClosed) {
 
 // Where no menu opened, nothing is sent to the focused application: neither when nothing new
 // appeared nor when a popup that holds no keyboard grab did (a tooltip), which stays shown.
+TEST_F(ContextMenusX11Test, OnlyAMenuAtThePointerIsClosed) {
+    // Another client holds the keyboard the way an open menu does, in a window that appeared
+    // after the note: away from the pointer it is no menu of the click (a remote desktop
+    // viewer's grab while a notification shows), at the pointer it is.
+    xdotool({"mousemove", "300", "300"});
+    auto menus = platform::createContextMenus();
+    for (const bool atPointer : {false, true}) {
+        SCOPED_TRACE(atPointer);
+        menus->noteOpenMenus();
+        test::ScratchPopup popup(server->display().toStdString(), atPointer ? 296 : 900, atPointer ? 290 : 700, true);
+        ASSERT_TRUE(popup.holdsKeyboard());
+        for (int i = 0; i < 3; ++i) menus->dismissOpenedSinceNote();
+        test::pump(100);
+        EXPECT_EQ(popup.keyPresses(), atPointer ? 1 : 0);
+    }
+}
+
 TEST_F(ContextMenusX11Test, NoKeyReachesAnApplicationThatOpenedNoMenu) {
     // The target has the keyboard: an Escape sent to it would show.
     xdotool({"key", "Escape"});

@@ -34,7 +34,7 @@ std::vector<unsigned long> viewablePopups(const std::string& display) {
     return popups;
 }
 
-ScratchPopup::ScratchPopup(const std::string& display, int x, int y) {
+ScratchPopup::ScratchPopup(const std::string& display, int x, int y, bool holdsKeyboard) {
     Display* d = XOpenDisplay(display.c_str());
     _display = d;
     if (!d) return;
@@ -43,8 +43,25 @@ ScratchPopup::ScratchPopup(const std::string& display, int x, int y) {
     attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
     _window = XCreateWindow(d, DefaultRootWindow(d), x, y, 60, 20, 0, CopyFromParent, InputOutput, CopyFromParent,
                             CWOverrideRedirect | CWBackPixel, &attributes);
+    XSelectInput(d, _window, KeyPressMask);
     XMapRaised(d, _window);
     XSync(d, False);
+    if (holdsKeyboard) {
+        _holdsKeyboard = XGrabKeyboard(d, _window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        XSync(d, False);
+    }
+}
+
+int ScratchPopup::keyPresses() {
+    auto* d = static_cast<Display*>(_display);
+    if (!d) return 0;
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == KeyPress) ++_keyPresses;
+    }
+    return _keyPresses;
 }
 
 ScratchPopup::~ScratchPopup() {

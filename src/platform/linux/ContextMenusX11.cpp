@@ -14,10 +14,12 @@ namespace {
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 // On X11 menus and popups are override-redirect top-level windows, and an open popup menu of
-// any toolkit (or of the window manager) holds the keyboard grab. A menu that appeared after the
-// note while someone else holds the keyboard is closed with one Escape, which the grab sends to
-// the menu. Without both signs nothing is sent, so that no Escape ever reaches an application
-// that opened no menu; other clients' windows are never unmapped or destroyed.
+// any toolkit (or of the window manager) holds the keyboard grab. A context menu opens at the
+// pointer, with a corner where the click was. A window that appeared after the note at the
+// pointer, while someone else holds the keyboard, is closed with one Escape, which the grab sends
+// to the menu. Without all three signs nothing is sent, so that no Escape reaches an application
+// that opened no menu (a notification bubble elsewhere while a remote desktop viewer holds the
+// keyboard is no menu of ours to close); other clients' windows are never unmapped or destroyed.
 class X11ContextMenus final : public ContextMenus {
 public:
     X11ContextMenus() : _display(_connection.display()) {}
@@ -29,13 +31,22 @@ public:
 
     void dismissOpenedSinceNote() override {
         if (!usable()) return;
-        const std::vector<Window> now = viewablePopups();
-        const bool opened = std::any_of(now.begin(), now.end(), [this](Window window) {
-            return std::find(_noted.begin(), _noted.end(), window) == _noted.end();
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        if (!XQueryPointer(_display, DefaultRootWindow(_display), &root, &child, &x, &y, &windowX, &windowY, &mask)) {
+            return;
+        }
+        const std::vector<Popup> now = viewablePopups();
+        const bool opened = std::any_of(now.begin(), now.end(), [&](const Popup& popup) {
+            const bool isNew = std::none_of(_noted.begin(), _noted.end(),
+                                            [&](const Popup& noted) { return noted.window == popup.window; });
+            return isNew && popup.x - kNearPointer <= x && x <= popup.x + popup.width + kNearPointer &&
+                   popup.y - kNearPointer <= y && y <= popup.y + popup.height + kNearPointer;
         });
         if (!opened || !usable()) return;
-        const Window root = DefaultRootWindow(_display);
-        const int grab = XGrabKeyboard(_display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        const int grab =
+            XGrabKeyboard(_display, DefaultRootWindow(_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
         if (!usable()) return;
         if (grab == GrabSuccess) {
             // Nobody holds the keyboard: the new window is no open menu (a tooltip, a notification).
@@ -51,6 +62,9 @@ public:
         XTestFakeKeyEvent(_display, escape, True, CurrentTime);
         XTestFakeKeyEvent(_display, escape, False, CurrentTime);
         XFlush(_display);
+        // One Escape per menu: a menu it did not close would not close with more, and the
+        // keys would go on to whatever holds that grab.
+        _noted = now;
     }
 
 private:
@@ -58,8 +72,16 @@ private:
 
     // The viewable override-redirect children of the root. A window may go away while we look at
     // it: the error that brings is only a window less.
-    std::vector<Window> viewablePopups() {
-        std::vector<Window> popups;
+    struct Popup {
+        Window window = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    // How far from the pointer a menu's edge may lie: toolkits flip a menu that would leave the
+    // display, and the pointer moves a little between the click and the look.
+    static constexpr int kNearPointer = 24;
+
+    std::vector<Popup> viewablePopups() {
+        std::vector<Popup> popups;
         auto* previous = XSetErrorHandler(ignoreErrors);
         Window root = 0, parent = 0;
         Window* children = nullptr;
@@ -69,7 +91,7 @@ private:
                 XWindowAttributes attributes{};
                 if (XGetWindowAttributes(_display, children[i], &attributes) && attributes.override_redirect &&
                     attributes.map_state == IsViewable) {
-                    popups.push_back(children[i]);
+                    popups.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height});
                 }
             }
         }
@@ -81,7 +103,7 @@ private:
 
     X11Connection _connection;
     Display* _display;
-    std::vector<Window> _noted;
+    std::vector<Popup> _noted;
 };
 
 }  // namespace
