@@ -8,6 +8,8 @@
 //   ZENTROVA_FAULT_NO_SHMAT=1          shmat() fails with ENOMEM
 //   ZENTROVA_FAULT_TAKE_PNG_NAMES=N    for the first N links to a name ending in ".png", another
 //                                      process is simulated creating that name just before
+//   ZENTROVA_FAULT_SLOW_PNG_MS=N       giving a file a name ending in ".png" takes N ms more, as
+//                                      on a slow or busy disk
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/shm.h>
@@ -23,6 +25,16 @@ namespace {
 bool enabled(const char* name) {
     const char* value = getenv(name);
     return value && *value && strcmp(value, "0") != 0;
+}
+
+bool endsWithPng(const char* path) {
+    const size_t length = path ? strlen(path) : 0;
+    return length >= 4 && strcmp(path + length - 4, ".png") == 0;
+}
+
+void slowDown(const char* path) {
+    const char* ms = getenv("ZENTROVA_FAULT_SLOW_PNG_MS");
+    if (ms && endsWithPng(path)) usleep(static_cast<useconds_t>(atoi(ms)) * 1000);
 }
 
 void takeNameFirst(const char* path) {
@@ -48,6 +60,7 @@ int link(const char* from, const char* to) {
         return -1;
     }
     takeNameFirst(to);
+    slowDown(to);
     int (*real)(const char*, const char*) = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
     return real(from, to);
 }
@@ -57,6 +70,7 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
         errno = EPERM;
         return -1;
     }
+    slowDown(to);
     int (*real)(int, const char*, int, const char*, int) =
         reinterpret_cast<int (*)(int, const char*, int, const char*, int)>(dlsym(RTLD_NEXT, "linkat"));
     return real(fromDir, from, toDir, to, flags);
@@ -68,6 +82,7 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
         return -1;
     }
     if (flags & RENAME_NOREPLACE) takeNameFirst(to);
+    slowDown(to);
     int (*real)(int, const char*, int, const char*, unsigned int) =
         reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(dlsym(RTLD_NEXT, "renameat2"));
     return real(fromDir, from, toDir, to, flags);

@@ -33,6 +33,7 @@ protected:
     static constexpr QRect kDrawn{700, 400, 400, 300};
 
     virtual bool storesProject() const { return true; }
+    virtual QProcessEnvironment panelEnvironment() const { return folders.environment(); }
     // The target is a real window on the display, whatever platform the test itself uses.
     static QProcessEnvironment targetEnvironment() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -51,7 +52,7 @@ protected:
             << target->standardError().toStdString();
         xdotool({"mousemove", "960", "1000"});
         panel = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE), QStringList{},
-                                                     folders.environment());
+                                                     panelEnvironment());
         ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 10000))
             << panel->standardError().toStdString();
     }
@@ -178,6 +179,8 @@ TEST_F(FloatingShellClipTest, ThreeClicksInAnotherWindowGiveThreeNamedCapturesOf
         ASSERT_TRUE(waitForCaptures(i)) << i << ": " << captures().join(',').toStdString();
     }
     EXPECT_EQ(captures(), (QStringList{"paso-01.png", "paso-02.png", "paso-03.png"}));
+    // No capture card comes up over the application during the session.
+    EXPECT_TRUE(test::visibleWindow("^Zentrova - Captura$").isEmpty());
     for (int i = 1; i <= 3; ++i) expectShowsClicks(QStringLiteral("paso-0%1.png").arg(i), i);
     QStringList recorded;
     for (const auto& capture : history()) recorded << QFileInfo(capture.path).fileName();
@@ -199,17 +202,24 @@ TEST_F(FloatingShellClipTest, WithoutThePatternTheDialogAsksBeforeEveryCaptureAn
     startSession();
     ASSERT_TRUE(test::waitUntil([&] { return namingDialogShown(); }, 5000)) << testing::PrintToString(geometry());
     test::pump(300);
-    // "Guardar" without a name: the message shows and the dialog stays.
-    xdotool({"key", "Return"});
+    // "Guardar" (at the dialog's lower right) without a name: the message shows and the dialog
+    // stays. The click on the dialog is no capture click.
+    const QRect dialog = geometry();
+    xdotool({"mousemove", QString::number(dialog.right() - 77), QString::number(dialog.bottom() - 38)});
+    xdotool({"click", "1"});
     EXPECT_TRUE(holdsFor(800, [&] { return namingDialogShown(); }));
-    // "Omitir" (the fourth stop after the base name) asks first; "Entendido" confirms.
-    for (int i = 0; i < 4; ++i) xdotool({"key", "Tab"});
+
+    // "Omitir" (the button before "Guardar", which took the focus with the click) asks first;
+    // "Entendido" confirms.
+    xdotool({"key", "shift+Tab"});
     xdotool({"key", "space"});
     QString question;
     ASSERT_TRUE(test::waitUntil([&] { return !(question = test::visibleWindow("^Nombre por defecto$")).isEmpty(); }, 4000));
     EXPECT_TRUE(namingDialogShown());
     test::pump(200);
     xdotool({"key", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return window().isEmpty(); }, 5000));
+    EXPECT_TRUE(holdsFor(800, [&] { return captures().isEmpty(); })) << "a click on the dialog was taken";
     clickInTarget();
     ASSERT_TRUE(waitForCaptures(1)) << captures().join(',').toStdString();
     EXPECT_TRUE(QRegularExpression(R"(^\d{8}_\d{6}.*\.png$)").match(captures().front()).hasMatch())
@@ -225,50 +235,72 @@ TEST_F(FloatingShellClipTest, WithoutThePatternTheDialogAsksBeforeEveryCaptureAn
     EXPECT_EQ(captures().size(), 1);
 }
 
-TEST_F(FloatingShellClipTest, AHeldPressAQuickDoubleClickAndARightClickDuringACapture) {
+TEST_F(FloatingShellClipTest, APressHeldForTwoSecondsCapturesOnceAfterItsRelease) {
     startSession();
     answerNaming("p", "1", true);
     ASSERT_TRUE(test::waitUntil([&] { return window().isEmpty(); }, 5000));
     test::pump(250);
     xdotool({"mousemove", "300", "300"});
-    // Held for 2 s: nothing until the release, then one capture of what the release did.
     xdotool({"mousedown", "1"});
     EXPECT_TRUE(holdsFor(2000, [&] { return captures().isEmpty(); }));
     xdotool({"mouseup", "1"});
     ASSERT_TRUE(waitForCaptures(1));
+    EXPECT_TRUE(holdsFor(800, [&] { return captures().size() == 1; })) << captures().join(',').toStdString();
     expectShowsClicks("p-1.png", 1);
-    test::pump(300);
-    // Two clicks 60 ms apart: the second falls while the first capture is under way, and
-    // is neither lost nor doubled.
-    xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
-    ASSERT_TRUE(target->waitForLineStartingWith("click 3 "));
-    ASSERT_TRUE(waitForCaptures(3)) << captures().join(',').toStdString();
-    EXPECT_TRUE(holdsFor(800, [&] { return captures().size() == 3; })) << captures().join(',').toStdString();
-    EXPECT_EQ(captures(), (QStringList{"p-1.png", "p-2.png", "p-3.png"}));
-    EXPECT_TRUE(colourOf("p-2.png") == test::clickTargetColour(2) || colourOf("p-2.png") == test::clickTargetColour(3));
-    expectShowsClicks("p-3.png", 3);
-    test::pump(300);
-    // A right click while a capture is pending ends the session without the finished dialog;
-    // the menu it opened does not stay.
-    // The right press comes 90 ms after the left release: after the session's 55 ms wait,
-    // while the capture is still hiding the window and grabbing (at least 80 ms more).
-    test::X11Desktop mouse(qgetenv("DISPLAY").toStdString());
+}
+
+// Every capture's file takes 600 ms to be given its name, as on a slow disk: a click made
+// meanwhile falls while the capture is still pending.
+class FloatingShellClipSlowDiskTest : public FloatingShellClipTest {
+protected:
+    QProcessEnvironment panelEnvironment() const override {
+        QProcessEnvironment env = folders.environment();
+        env.insert("LD_PRELOAD", ZENTROVA_FILE_FAULTS);
+        env.insert("ZENTROVA_FAULT_SLOW_PNG_MS", "600");
+        return env;
+    }
+    // A click, the mouse's own way: press and release at once, no process start in between.
+    void clickNow(int button) {
+        mouse.setButton(button, true);
+        mouse.setButton(button, false);
+    }
+    test::X11Desktop mouse{qgetenv("DISPLAY").toStdString()};
+};
+
+TEST_F(FloatingShellClipSlowDiskTest, AClickWhileACaptureIsPendingIsTakenOnceAndARightClickThenEndsWithoutTheDialog) {
+    startSession();
+    answerNaming("p", "1", true);
+    ASSERT_TRUE(test::waitUntil([&] { return window().isEmpty(); }, 5000));
+    test::pump(250);
     mouse.warpPointer(300, 300);
-    mouse.setButton(1, true);
-    mouse.setButton(1, false);
-    QThread::msleep(90);
-    mouse.setButton(3, true);
-    mouse.setButton(3, false);
+    // The first capture is grabbed 55 ms after the click and then written for 600 ms; the
+    // second click comes 150 ms after the first, while the first is still pending.
+    clickNow(1);
+    QThread::msleep(150);
+    clickNow(1);
+    ASSERT_TRUE(target->waitForLineStartingWith("click 2 "));
+    ASSERT_TRUE(waitForCaptures(2, 6000)) << captures().join(',').toStdString();
+    EXPECT_TRUE(holdsFor(1500, [&] { return captures().size() == 2; })) << captures().join(',').toStdString();
+    EXPECT_EQ(captures(), (QStringList{"p-1.png", "p-2.png"}));
+    expectShowsClicks("p-1.png", 1);  // grabbed before the second click
+    expectShowsClicks("p-2.png", 2);
+
+    // A right click while the next capture is pending ends the session without the finished
+    // dialog; the capture the left click started is kept, and the menu does not stay.
+    clickNow(1);
+    QThread::msleep(150);
+    clickNow(3);
     EXPECT_TRUE(holdsFor(2500, [&] { return !finishedDialogShown() && !namingDialogShown(); }))
         << testing::PrintToString(geometry());
     EXPECT_TRUE(test::waitUntil([&] { return docked(); }, 4000)) << testing::PrintToString(geometry());
     ASSERT_TRUE(target->waitForLine([](const QString& l) { return l == "menu shown"; }, 3000));
     EXPECT_TRUE(target->waitForLine([](const QString& l) { return l == "menu hidden"; }, 3000));
+    ASSERT_TRUE(waitForCaptures(3)) << captures().join(',').toStdString();
+    expectShowsClicks("p-3.png", 3);
     // No session is left listening: a further click captures nothing.
-    const auto before = captures().size();
     xdotool({"mousemove", "300", "300"});
     xdotool({"click", "1"});
-    EXPECT_TRUE(holdsFor(1000, [&] { return captures().size() == before; }));
+    EXPECT_TRUE(holdsFor(1500, [&] { return captures().size() == 3; }));
 }
 
 TEST_F(FloatingShellClipTest, ARectangleBelowFourByFourEndsTheSessionBeforeAnyDialog) {

@@ -289,6 +289,20 @@ TEST_F(ClipNamingDialogTest, SaveGivesTheTrimmedValuesOnceEvenOnADoubleClick) {
     EXPECT_EQ(results[0], (ClipCaptureNamingDecision{"login", "01", true}));
 }
 
+TEST_F(ClipNamingDialogTest, ANameTooLongForAFileIsCutWhereItIsTyped) {
+    // The longest name the fields take still fits a file name (255 bytes) in the worst case.
+    // Typed as an input method hands over text it has composed.
+    baseName->insert(QString(200, QChar(0x6F22)));
+    clearField(sequence);
+    sequence->insert(QString(100, QChar(0x5B57)) + "1");
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0]);
+    const QString name = results[0]->fileName() + ".png";
+    EXPECT_LE(name.toUtf8().size(), 250);
+    EXPECT_GT(name.size(), 60);
+}
+
 TEST_F(ClipNamingDialogTest, CancelAndEscapeGiveNone) {
     QTest::keyClicks(baseName, "login");
     QTest::mouseClick(cancel, Qt::LeftButton);

@@ -133,7 +133,7 @@ protected:
     }
     void TearDown() override {
         screen.release();
-        if (body->clipSession()->isRunning()) {
+        if (body && body->clipSession()->isRunning()) {
             floating.add(FloatingButtonClipSessionStopped{});
             test::waitUntil([&] { return !body->clipSession()->isRunning(); }, 3000);
         }
@@ -309,6 +309,7 @@ TEST_F(ClipSessionTest, AModeChangeEndsTheSessionAtTheNextLook) {
     ASSERT_TRUE(test::waitUntil([&] { return endings == 1; }));
     EXPECT_FALSE(floating.state().isClipSessionActive);
     EXPECT_EQ(screen.grabs, 0);
+    EXPECT_EQ(menus->dismissals, 0);  // no right click, so no menu of the application to close
     ASSERT_TRUE(test::waitUntil([&] { return body->findChildren<ClipSessionFinishedDialog*>().isEmpty(); }, 3000));
     EXPECT_TRUE(window.isVisible());
 }
@@ -324,6 +325,20 @@ TEST_F(ClipSessionTest, ACaptureThatFailsEndsTheSessionAtOnceWithoutWaitingOutTh
     ASSERT_TRUE(test::waitUntil([&] { return endings == 1; }, 3000));  // the deadline is 12 s
     EXPECT_EQ(finishedDialogs, 0);
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(ClipSessionTest, APanelDestroyedDuringASessionLeavesNoSessionBehind) {
+    startSession();
+    answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true});
+    waitForClickWait();
+    ASSERT_TRUE(floating.state().isClipSessionActive);
+    delete body;
+    body = nullptr;
+    EXPECT_FALSE(floating.state().isClipSessionActive);
+    test::pump(100);  // the session's pending waits end quietly
+    mouse->click(MouseButton::left);
+    test::pump(200);
+    EXPECT_EQ(screen.grabs, 0);
 }
 
 }  // namespace

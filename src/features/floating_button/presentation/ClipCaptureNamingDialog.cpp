@@ -91,6 +91,10 @@ ClipCaptureNamingDialog::ClipCaptureNamingDialog(QWidget* parent)
     _baseNameController->setPlaceholderText(QStringLiteral("Ejemplo: cafecaliente"));
     _sequenceController = new QLineEdit(QStringLiteral("1"), this);
     _sequenceController->setObjectName(QStringLiteral("clipNamingSequence"));
+    // A file name holds at most 255 bytes: 60 + 20 characters of at most 3 bytes each in
+    // UTF-8, with the dash, the extension and a counter, always fit.
+    _baseNameController->setMaxLength(kMaxBaseNameLength);
+    _sequenceController->setMaxLength(kMaxSequenceLength);
     _sequenceController->setAccessibleName(QStringLiteral("Nomenclatura inicial"));
     _sequenceController->setPlaceholderText(QStringLiteral("Ejemplo: 1, 01, A1 o 1a"));
     auto* baseLabel = plainLabel(QStringLiteral("Nombre base"), QStringLiteral("clipNamingBaseNameLabel"), this);

@@ -21,6 +21,8 @@ class ClipDialogEntrance;
 class ClipCaptureNamingDialog : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMaxBaseNameLength = 60;
+    static constexpr int kMaxSequenceLength = 20;
     // Asks whether a capture without a name may keep the default one, and answers exactly once:
     // true when the user confirmed. It may answer at once or later.
     using DefaultNameConfirmation = std::function<void(QWidget* parent, std::function<void(bool confirmed)> answer)>;

@@ -27,24 +27,37 @@ bool isSuccess(const CaptureState& state) { return std::holds_alternative<Captur
 
 ClipSession::ClipSession(FloatingButtonBody& body, FloatingButtonBloc& floating, CaptureBloc& capture,
                          QObject* parent)
-    : QObject(parent), _body(body), _floating(floating), _capture(capture) {}
+    : QObject(parent), _body(body), _floating(floating), _floatingAlive(&floating), _capture(capture) {}
 
-ClipSession::~ClipSession() = default;
+ClipSession::~ClipSession() {
+    // Going with the panel in the middle of a session: the state machine lives on, and must not
+    // go on believing a session owns the window.
+    if (_isClipSessionRunning && _floatingAlive && _floating.state().isClipSessionActive) {
+        _floating.add(FloatingButtonClipSessionStopped{});
+    }
+}
 
 void ClipSession::setInputForTesting(std::unique_ptr<platform::GlobalMouse> mouse,
                                      std::unique_ptr<platform::ContextMenus> menus) {
     _tracker.reset();
     _mouse = std::move(mouse);
     _menus = std::move(menus);
+    _inputForTesting = _mouse && _menus;
 }
 
 void ClipSession::_ensureInput() {
-    // The display connection behind the mouse is opened on the first session, not at start-up.
+    // The desktop's buttons are watched for the time of a session only: between sessions
+    // nobody would read the presses, and the window system would keep them queued for us.
     if (!_mouse) _mouse = platform::createGlobalMouse();
     if (!_menus) _menus = platform::createContextMenus();
-    if (!_tracker) {
-        _tracker = std::make_unique<ClipPointerTracker>(*_mouse, [this] { return _ownWindowUnderPointer(); });
-    }
+    _tracker = std::make_unique<ClipPointerTracker>(*_mouse, [this] { return _ownWindowUnderPointer(); });
+}
+
+void ClipSession::_dropInput() {
+    _tracker.reset();
+    if (_inputForTesting) return;
+    _mouse.reset();
+    _menus.reset();
 }
 
 bool ClipSession::_ownWindowUnderPointer() const {
@@ -98,8 +111,12 @@ QCoro::Task<> ClipSession::_runClipSession() {
     _clipNamingSequence.reset();
     _isClipSessionRunning = false;
     if (_floating.state().isClipSessionActive) _floating.add(FloatingButtonClipSessionStopped{});
-    if (hidWindow && !_body.window()->isVisible()) _restorePanelWindow(true);
-    if (!failure && ending == Ending::withFinishedDialog) {
+    const bool finishedDialog = !failure && ending == Ending::withFinishedDialog;
+    // The finished dialog takes the window as it is and gives the panel back itself: shown
+    // here first, the panel would flash up at its place just before.
+    if (hidWindow && !finishedDialog && !_body.window()->isVisible()) _restorePanelWindow(true);
+    _dropInput();
+    if (finishedDialog) {
         try {
             co_await _showClipSessionFinishedDialog();
         } catch (...) {
@@ -136,8 +153,12 @@ QCoro::Task<ClipSession::Ending> ClipSession::_runSteps() {
         const auto action = co_await _waitForClipPointerAction();
         if (!self || !action) co_return Ending::silent;
         if (*action == PointerAction::stop) {
-            co_await _dismissWindowsContextMenuAfterClipStop();
-            if (!self) co_return Ending::silent;
+            // Only a right click can have opened a menu: a session ended from the panel or
+            // by a change of mode leaves the application under the pointer alone.
+            if (_endedByRightClick) {
+                co_await _dismissWindowsContextMenuAfterClipStop();
+                if (!self) co_return Ending::silent;
+            }
             _floating.add(FloatingButtonClipSessionStopped{});
             co_return Ending::withFinishedDialog;
         }
@@ -149,10 +170,7 @@ QCoro::Task<ClipSession::Ending> ClipSession::_runSteps() {
             _floating.add(FloatingButtonClipSessionStopped{});
             co_return Ending::silent;
         }
-        _capture.add(CaptureResetRequested{});
-        _floating.add(FloatingButtonCaptureRequested{
-            .region = _rect, .fileName = fileName, .windowHiddenByCaller = true, .restoreWindow = false});
-        const auto result = co_await _waitForClipCaptureResult();
+        const auto result = co_await _waitForClipCaptureResult(fileName);
         if (!self) co_return Ending::silent;
         if (!result && _tracker->pendingRightPresses() > 0) {
             // The right click that gave up on the capture may have opened a menu as well.
@@ -177,6 +195,7 @@ QCoro::Task<ClipSession::Ending> ClipSession::_runSteps() {
 
 QCoro::Task<std::optional<ClipSession::PointerAction>> ClipSession::_waitForClipPointerAction() {
     QPointer<ClipSession> self(this);
+    _endedByRightClick = false;
     _menus->noteOpenMenus();
     _tracker->poll();
     // A button already held counts only once it has been released and pressed again; a
@@ -187,6 +206,7 @@ QCoro::Task<std::optional<ClipSession::PointerAction>> ClipSession::_waitForClip
         if (!_sessionGoesOn()) co_return PointerAction::stop;
         if (_tracker->pendingRightPresses() > 0) {
             _tracker->discardPending();
+            _endedByRightClick = true;
             co_return PointerAction::stop;
         }
         if (_tracker->pendingLeftPresses() > 0 && !_tracker->leftDown()) {
@@ -201,12 +221,12 @@ QCoro::Task<std::optional<ClipSession::PointerAction>> ClipSession::_waitForClip
     }
 }
 
-QCoro::Task<std::optional<CaptureState>> ClipSession::_waitForClipCaptureResult() {
+QCoro::Task<std::optional<CaptureState>> ClipSession::_waitForClipCaptureResult(std::optional<QString> fileName) {
     QPointer<ClipSession> self(this);
-    // The machine's changes are followed as they happen, not only at each look: a capture
-    // that starts and ends between two looks is still seen.
+    // The machine's changes are followed from before the request, not only at each look: a
+    // capture may start and end between two looks, or even within the request itself.
     auto seen = std::make_shared<std::optional<CaptureState>>();
-    auto inProgress = std::make_shared<bool>(std::holds_alternative<CaptureInProgress>(_capture.state()));
+    auto inProgress = std::make_shared<bool>(false);
     const QMetaObject::Connection watch = connect(&_capture, &BlocBase::stateChanged, this, [this, seen, inProgress] {
         const CaptureState& state = _capture.state();
         if (std::holds_alternative<CaptureInProgress>(state)) {
@@ -216,6 +236,9 @@ QCoro::Task<std::optional<CaptureState>> ClipSession::_waitForClipCaptureResult(
         }
     });
     const auto unwatch = [watch] { QObject::disconnect(watch); };
+    _capture.add(CaptureResetRequested{});
+    _floating.add(FloatingButtonCaptureRequested{
+        .region = _rect, .fileName = fileName, .windowHiddenByCaller = true, .restoreWindow = false});
     const QDeadlineTimer deadline(kCaptureDeadlineMs);
     std::optional<CaptureState> result;
     while (true) {

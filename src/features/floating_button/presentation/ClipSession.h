@@ -8,6 +8,7 @@
 #include "platform/GlobalMouse.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 
 #include <qcoro/qcorotask.h>
@@ -67,7 +68,8 @@ private:
 
     QCoro::Task<Ending> _runSteps();
     QCoro::Task<std::optional<PointerAction>> _waitForClipPointerAction();
-    QCoro::Task<std::optional<CaptureState>> _waitForClipCaptureResult();
+    // Asks for the capture of the session's rectangle and waits for its outcome.
+    QCoro::Task<std::optional<CaptureState>> _waitForClipCaptureResult(std::optional<QString> fileName);
     QCoro::Task<> _prepareForClipPointerCapture();
     QCoro::Task<bool> _hideWindowForClipSession();
     QCoro::Task<> _waitUntilMouseReleased();
@@ -82,15 +84,19 @@ private:
     void _restorePanelWindow(bool show);
     bool _ownWindowUnderPointer() const;
     void _ensureInput();
+    void _dropInput();
 
     FloatingButtonBody& _body;
     FloatingButtonBloc& _floating;
+    QPointer<FloatingButtonBloc> _floatingAlive;  // the state machine may go first at shutdown
     CaptureBloc& _capture;
     std::unique_ptr<platform::GlobalMouse> _mouse;
     std::unique_ptr<platform::ContextMenus> _menus;
     std::unique_ptr<ClipPointerTracker> _tracker;
 
+    bool _inputForTesting = false;
     bool _isClipSessionRunning = false;
+    bool _endedByRightClick = false;  // the last wait for a click ended with the right button
     std::optional<ClipNamingSequence> _clipNamingSequence;
     QRectF _rect;
     int _finishedDialogCloseDelayMs = 3000;
