@@ -27,6 +27,10 @@ QRect NativeScreenCaptureService::cropSafe(QSize image, QRectF rect) {
 }
 
 QCoro::Task<QByteArray> NativeScreenCaptureService::capturePngBytes(std::optional<QRectF> rect) {
+    if (rect) {
+        QByteArray area = _captureArea(*rect);
+        co_return area;
+    }
     platform::GrabbedFrame frame;
     try {
         frame = _grabber->grab();
@@ -38,6 +42,24 @@ QCoro::Task<QByteArray> NativeScreenCaptureService::capturePngBytes(std::optiona
     // The crop is encoded straight from the grab: no copy of the pixels is made.
     const std::uint8_t* origin = frame.pixels + static_cast<size_t>(area.y()) * frame.stride + area.x() * 4;
     co_return QByteArray::fromStdString(PngEncoder::encodeBgrx(origin, area.width(), area.height(), frame.stride));
+}
+
+QByteArray NativeScreenCaptureService::_captureArea(QRectF rect) {
+    // Only the area is grabbed, a strip at a time, each strip encoded as it comes: a series of
+    // region captures (a clip session) neither grabs nor holds the whole desktop.
+    try {
+        const platform::GrabbedFrame desktop = _grabber->geometry();
+        const QRect area = cropSafe(QSize(desktop.width, desktop.height), rect.translated(-desktop.left, -desktop.top));
+        PngEncoder encoder;
+        encoder.begin(area.width(), area.height());
+        _grabber->grabStrips(area.x(), area.y(), area.width(), area.height(),
+                             [&encoder](const std::uint8_t* pixels, int rows, int stride) {
+                                 encoder.addRows(pixels, rows, stride);
+                             });
+        return QByteArray::fromStdString(encoder.finish());
+    } catch (const platform::PlatformError& e) {
+        throw Failure(e.what());
+    }
 }
 
 }  // namespace zentrova

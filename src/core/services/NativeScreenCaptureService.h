@@ -33,6 +33,8 @@ public:
     static QRect cropSafe(QSize image, QRectF rect);
 
 private:
+    QByteArray _captureArea(QRectF rect);
+
     std::unique_ptr<platform::ScreenGrabber> _grabber;
 };
 
