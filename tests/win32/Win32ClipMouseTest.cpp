@@ -127,8 +127,15 @@ TEST(Win32ContextMenus, DismissingClosesAnOpenPopupMenuAndCancelsTheForegroundWi
         return menuWindow && IsWindowVisible(menuWindow);
     };
     const bool opened = pumpUntil(menuShown);
-    SetForegroundWindow(target.handle());
-    pumpUntil([] { return false; }, 50);
+    // The window manager of the display has its say in what comes to the front: asked until
+    // one of ours is there, so that what is posted to the foreground window can be seen.
+    const auto oursInFront = [&] {
+        const HWND front = GetForegroundWindow();
+        if (front == target.handle() || front == owner) return true;
+        SetForegroundWindow(target.handle());
+        return false;
+    };
+    pumpUntil(oursInFront, 2000);
     const bool stillOpen = menuShown() && !returned;
     const HWND foreground = GetForegroundWindow();
     gCancelled = nullptr;
