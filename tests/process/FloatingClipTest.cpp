@@ -33,7 +33,13 @@ protected:
     static constexpr QRect kDrawn{700, 400, 400, 300};
 
     virtual bool storesProject() const { return true; }
-    virtual QProcessEnvironment panelEnvironment() const { return folders.environment(); }
+    // The toolkit's scale factor the panel runs with (a display set to 200 %).
+    virtual int scale() const { return 1; }
+    virtual QProcessEnvironment panelEnvironment() const {
+        QProcessEnvironment env = folders.environment();
+        if (scale() != 1) env.insert("QT_SCALE_FACTOR", QString::number(scale()));
+        return env;
+    }
     // The target is a real window on the display, whatever platform the test itself uses.
     static QProcessEnvironment targetEnvironment() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -53,7 +59,7 @@ protected:
         xdotool({"mousemove", "960", "1000"});
         panel = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE), QStringList{},
                                                      panelEnvironment());
-        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 10000))
+        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == (18 - 96) * scale(); }, 10000))
             << panel->standardError().toStdString();
     }
     void TearDown() override {
@@ -63,15 +69,17 @@ protected:
 
     QString window() const { return test::visibleWindow("^Zentrova - Pantalla flotante$"); }
     QRect geometry() const { return test::windowGeometry(window()); }
-    bool docked() const { return geometry().y() == 18 - 96 && geometry().size() == QSize(596, 96); }
+    bool docked() const {
+        return geometry().y() == (18 - 96) * scale() && geometry().size() == QSize(596, 96) * scale();
+    }
 
     // Slides the docked panel out and clicks the button whose centre lies `x` units from its
     // left end (capture 273, clip mode 430).
     void clickOnPanel(int x) {
-        const QString at = QString::number(geometry().x() + x);
+        const QString at = QString::number(geometry().x() + x * scale());
         xdotool({"mousemove", at, "5"});
         ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
-        xdotool({"mousemove", at, "48"});
+        xdotool({"mousemove", at, QString::number(48 * scale())});
         test::pump(100);
         xdotool({"click", "1"});
     }
@@ -93,8 +101,8 @@ protected:
         test::pump(100);
         drag(drawn.topLeft(), drawn.bottomRight() + QPoint(1, 1));
     }
-    bool namingDialogShown() const { return geometry().size() == QSize(560, 470); }
-    bool finishedDialogShown() const { return geometry().size() == QSize(460, 260); }
+    bool namingDialogShown() const { return geometry().size() == QSize(560, 470) * scale(); }
+    bool finishedDialogShown() const { return geometry().size() == QSize(460, 260) * scale(); }
     // Types into the naming dialog: the base name has the focus when it opens.
     void answerNaming(const QString& base, const QString& seed, bool pattern) {
         ASSERT_TRUE(test::waitUntil([&] { return namingDialogShown(); }, 5000)) << testing::PrintToString(geometry());
@@ -164,13 +172,9 @@ protected:
         return test::await(repository.getHistory());
     }
 
-    test::ScopedUserFolders folders;
-    QString project;
-    std::unique_ptr<test::ChildProcess> target;
-    std::unique_ptr<test::ChildProcess> panel;
-};
-
-TEST_F(FloatingShellClipTest, ThreeClicksInAnotherWindowGiveThreeNamedCapturesOfTheScreenAfterEachClick) {
+    // Base "paso", seed "01", the pattern on: three clicks in the target, then the right click
+    // that ends the session with the finished dialog.
+    void threeClicksThenARightClick() {
     startSession();
     answerNaming("paso", "01", true);
     for (int i = 1; i <= 3; ++i) {
@@ -196,6 +200,27 @@ TEST_F(FloatingShellClipTest, ThreeClicksInAnotherWindowGiveThreeNamedCapturesOf
     EXPECT_TRUE(test::waitUntil([&] { return docked(); }, 6000)) << testing::PrintToString(geometry());
     EXPECT_EQ(captures().size(), 3);
     EXPECT_EQ(target->countLinesStartingWith("click 4"), 0);
+    }
+
+    test::ScopedUserFolders folders;
+    QString project;
+    std::unique_ptr<test::ChildProcess> target;
+    std::unique_ptr<test::ChildProcess> panel;
+};
+
+TEST_F(FloatingShellClipTest, ThreeClicksInAnotherWindowGiveThreeNamedCapturesOfTheScreenAfterEachClick) {
+    threeClicksThenARightClick();
+}
+
+// The same at 200 %: the panel, the overlay and the dialogs are twice as large, the rectangle
+// and the captures stay in the display's own pixels.
+class FloatingShellClipScaledTest : public FloatingShellClipTest {
+protected:
+    int scale() const override { return 2; }
+};
+
+TEST_F(FloatingShellClipScaledTest, ThreeClicksInAnotherWindowGiveThreeNamedCapturesOfTheScreenAfterEachClick) {
+    threeClicksThenARightClick();
 }
 
 TEST_F(FloatingShellClipTest, WithoutThePatternTheDialogAsksBeforeEveryCaptureAndOmitirWithoutANameAsksFirst) {
@@ -254,7 +279,7 @@ TEST_F(FloatingShellClipTest, APressHeldForTwoSecondsCapturesOnceAfterItsRelease
 class FloatingShellClipSlowDiskTest : public FloatingShellClipTest {
 protected:
     QProcessEnvironment panelEnvironment() const override {
-        QProcessEnvironment env = folders.environment();
+        QProcessEnvironment env = FloatingShellClipTest::panelEnvironment();
         env.insert("LD_PRELOAD", ZENTROVA_FILE_FAULTS);
         env.insert("ZENTROVA_FAULT_SLOW_PNG_MS", "600");
         return env;
