@@ -83,14 +83,6 @@ protected:
         test::pump(100);
         xdotool({"click", "1"});
     }
-    static void drag(QPoint from, QPoint to) {
-        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-        xdotool({"mousedown", "1"});
-        const QPoint middle = (from + to) / 2;
-        xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())});
-        xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
-        xdotool({"mouseup", "1"});
-    }
     // Clip mode, the capture button, and the rectangle drawn on the overlay.
     void startSession(QRect drawn = kDrawn) {
         clickOnPanel(430);
@@ -99,7 +91,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 4000))
             << testing::PrintToString(geometry());
         test::pump(100);
-        drag(drawn.topLeft(), drawn.bottomRight() + QPoint(1, 1));
+        test::dragPointer(drawn.topLeft(), drawn.bottomRight() + QPoint(1, 1));
     }
     bool namingDialogShown() const { return geometry().size() == QSize(560, 470) * scale(); }
     bool finishedDialogShown() const { return geometry().size() == QSize(460, 260) * scale(); }

@@ -69,15 +69,6 @@ protected:
         test::pump(100);
         xdotool({"click", "1"});
     }
-    // Presses at `from`, drags through the middle to `to` and lets go.
-    static void drag(QPoint from, QPoint to) {
-        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-        xdotool({"mousedown", "1"});
-        const QPoint middle = (from + to) / 2;
-        xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())});
-        xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
-        xdotool({"mouseup", "1"});
-    }
     // The first capture written into `folder`, once it can be read.
     static QImage firstCapture(const QString& folder) {
         QStringList shots;
@@ -122,7 +113,7 @@ TEST_F(FloatingShellRegionTest, AtScaleTwoTheOverlayCoversTheDesktopAndTheAreaDr
     ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 4000))
         << testing::PrintToString(geometry());
     test::pump(100);
-    drag({1800, 1000}, {1500, 700});  // in the desktop's far corner, bottom right to top left
+    test::dragPointer({1800, 1000}, {1500, 700});  // in the desktop's far corner, bottom right to top left
     const QImage shot = firstCapture(project);
     ASSERT_EQ(shot.size(), QSize(300, 300));
     expectPattern(shot, {1500, 700});
@@ -145,7 +136,7 @@ TEST_F(FloatingShellRegionTest, AfterTheFolderPickerTheOverlayTakesThePointerEve
     ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 6000))
         << testing::PrintToString(geometry());
     test::pump(100);
-    drag({1880, 1050}, {1580, 750});  // far from the corner the panel stood in
+    test::dragPointer({1880, 1050}, {1580, 750});  // far from the corner the panel stood in
     const QImage shot = firstCapture(folder);
     ASSERT_EQ(shot.size(), QSize(300, 300));
     expectPattern(shot, {1580, 750});
@@ -172,7 +163,7 @@ TEST_F(FloatingShellRegionTest, AtScaleTwoOnADesktopNotStartingAtZeroTheOverlayC
     ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(100, 0, 3840, 1080); }, 4000))
         << testing::PrintToString(geometry());
     test::pump(100);
-    drag({3800, 1000}, {3500, 700});  // on the second monitor, bottom right to top left
+    test::dragPointer({3800, 1000}, {3500, 700});  // on the second monitor, bottom right to top left
     const QImage shot = firstCapture(project);
     ASSERT_EQ(shot.size(), QSize(300, 300));
     expectPattern(shot, {3500, 700});

@@ -43,15 +43,6 @@ protected:
     // A project folder in the store, as the projects screen leaves it.
     QString storeProject() { return test::storeProjectFolder(folders, "qa/Login"); }
     QStringList capturesIn(const QString& folder) const { return QDir(folder).entryList({"*.png"}, QDir::Files); }
-    // Presses at `from`, drags through the middle to `to` and lets go.
-    static void drag(QPoint from, QPoint to) {
-        xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
-        xdotool({"mousedown", "1"});
-        const QPoint middle = (from + to) / 2;
-        xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())});
-        xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
-        xdotool({"mouseup", "1"});
-    }
 
     // Slides the docked panel out and clicks the button whose centre lies `x` units from the
     // panel's left end (the row is centred: viewer 66, slots 116 to 216, capture 273,
@@ -319,7 +310,7 @@ TEST_F(FloatingShellTest, ARegionDrawnOnTheOverlayIsCapturedExactly) {
     ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 4000))
         << testing::PrintToString(geometry());
     test::pump(100);
-    drag({500, 450}, {200, 300});  // from the bottom right to the top left
+    test::dragPointer({500, 450}, {200, 300});  // from the bottom right to the top left
     QStringList shots;
     ASSERT_TRUE(test::waitUntil([&] { return !(shots = capturesIn(project)).isEmpty(); }, 8000));
     QImage shot;
@@ -342,7 +333,7 @@ TEST_F(FloatingShellTest, ATinyDragOrARightClickOnTheOverlayCapturesNothing) {
         ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(0, 0, 1920, 1080); }, 4000));
         test::pump(100);
         if (attempt == 0) {
-            drag({600, 600}, {603, 640});  // 3 units wide
+            test::dragPointer({600, 600}, {603, 640});  // 3 units wide
         } else {
             xdotool({"mousemove", "600", "600"});
             xdotool({"click", "3"});

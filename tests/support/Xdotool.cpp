@@ -26,4 +26,13 @@ QRect windowGeometry(const QString& window) {
             size.captured(2).toInt()};
 }
 
+void dragPointer(QPoint from, QPoint to) {
+    xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())});
+    xdotool({"mousedown", "1"});
+    const QPoint middle = (from + to) / 2;
+    xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())});
+    xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())});
+    xdotool({"mouseup", "1"});
+}
+
 }  // namespace zentrova::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -14,5 +15,8 @@ QString visibleWindow(const QString& namePattern);
 
 // A window's position and size as the X server has it (physical pixels); empty when unknown.
 QRect windowGeometry(const QString& window);
+
+// Presses the left button at `from`, drags through the middle to `to` and lets go.
+void dragPointer(QPoint from, QPoint to);
 
 }  // namespace zentrova::test
