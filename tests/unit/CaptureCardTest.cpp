@@ -141,5 +141,18 @@ TEST_F(CaptureCardTest, WhileSuppressedNoCardShowsAndTheOneShownCloses) {
     EXPECT_TRUE(card.isVisible());
 }
 
+TEST_F(CaptureCardTest, ACaptureBegunWhileSuppressedShowsNoCardWhenItEndsAfterTheSuppression) {
+    card.setSuppressed(true);
+    clipboard.held = true;  // the capture is still under way when the session ends
+    capture();
+    ASSERT_TRUE(std::holds_alternative<CaptureInProgress>(bloc.state()));
+    card.setSuppressed(false);
+    clipboard.release();
+    ASSERT_TRUE(succeeded());
+    test::pump(50);
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_FALSE(card.shown());
+}
+
 }  // namespace
 }  // namespace zentrova

@@ -81,6 +81,7 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
     });
     _capture.setWindow(this);
     _thumbnail = new CaptureThumbnailOverlay(_capture, _window());
+    _thumbnail->installEventFilter(this);
 
     // The window reports focus changes and restores, after which it is raised again.
     if (QWidget* top = _window()) top->installEventFilter(this);
@@ -97,8 +98,13 @@ ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget
 }
 
 ShellPage::~ShellPage() {
+    // The state machines outlive the page, and the body (a child, deleted after this) may still
+    // end a clip session on its way out: nothing of the page may hear of it.
+    disconnect(&_floating, nullptr, this, nullptr);
+    disconnect(&_capture, nullptr, this, nullptr);
     ++_topmostRefreshGeneration;
     delete _thumbnail;
+    _thumbnail = nullptr;
     _capture.setWindow(nullptr);
 }
 
@@ -110,7 +116,7 @@ void ShellPage::show() {
 }
 
 qint64 ShellPage::msSinceHidden() {
-    if (_window()->isVisible() || !_hiddenSince.isValid()) return -1;
+    if (_window()->isVisible() || (_thumbnail && _thumbnail->isVisible()) || !_hiddenSince.isValid()) return -1;
     return _hiddenSince.elapsed();
 }
 
@@ -133,6 +139,9 @@ void ShellPage::enterEvent(QEnterEvent*) {
 void ShellPage::leaveEvent(QEvent*) { _setHoverExpanded(false); }
 
 bool ShellPage::eventFilter(QObject* watched, QEvent* event) {
+    // The settle time before a grab runs from the last of our windows to go: the panel, or
+    // the card of the previous capture, which a new capture takes away.
+    if (watched == _thumbnail && event->type() == QEvent::Hide) _hiddenSince.start();
     if (watched == _window()) {
         switch (event->type()) {
         case QEvent::Hide: _hiddenSince.start(); break;

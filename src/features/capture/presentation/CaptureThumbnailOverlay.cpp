@@ -83,7 +83,11 @@ void CaptureThumbnailOverlay::setSuppressed(bool suppressed) {
 
 void CaptureThumbnailOverlay::_onCaptureState() {
     const CaptureState& state = _capture.state();
-    if (const auto* success = std::get_if<CaptureSuccessViewer>(&state); success && !_suppressed) {
+    // A capture that began while cards were held back shows none, even when the session that
+    // held them back has ended before the capture did.
+    if (std::holds_alternative<CaptureInProgress>(state)) _currentSuppressed = _suppressed;
+    if (const auto* success = std::get_if<CaptureSuccessViewer>(&state);
+        success && !_suppressed && !_currentSuppressed) {
         if (_shown == *success) return;
         _shown = *success;
         _image = QImage();

@@ -57,6 +57,7 @@ private:
     void _onCaptureState();
     void _forget();
     bool _suppressed = false;
+    bool _currentSuppressed = false;  // the capture under way began while suppressed
     QCoro::Task<> _loadImage(QString path, quint64 generation);
     void _close();
     void _openEditor();
