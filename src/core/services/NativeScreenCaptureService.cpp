@@ -28,8 +28,8 @@ QRect NativeScreenCaptureService::cropSafe(QSize image, QRectF rect) {
 
 QCoro::Task<QByteArray> NativeScreenCaptureService::capturePngBytes(std::optional<QRectF> rect) {
     if (rect) {
-        QByteArray area = _captureArea(*rect);
-        co_return area;
+        std::optional<QByteArray> area = _captureArea(*rect);
+        if (area) co_return *area;
     }
     platform::GrabbedFrame frame;
     try {
@@ -44,12 +44,17 @@ QCoro::Task<QByteArray> NativeScreenCaptureService::capturePngBytes(std::optiona
     co_return QByteArray::fromStdString(PngEncoder::encodeBgrx(origin, area.width(), area.height(), frame.stride));
 }
 
-QByteArray NativeScreenCaptureService::_captureArea(QRectF rect) {
-    // Only the area is grabbed, a strip at a time, each strip encoded as it comes: a series of
-    // region captures (a clip session) neither grabs nor holds the whole desktop.
+std::optional<QByteArray> NativeScreenCaptureService::_captureArea(QRectF rect) {
+    // An area that one request can bring is grabbed alone and encoded as it comes: a series of
+    // region captures (a clip session) neither grabs nor holds the whole desktop. A larger
+    // one would come in several requests, with whatever changed on the screen in between, so
+    // it is cut from a grab of the whole desktop, as is any area the grabber fails to bring
+    // alone (that grab has ways round a failing fast path).
     try {
         const platform::GrabbedFrame desktop = _grabber->geometry();
+        if (desktop.width <= 0 || desktop.height <= 0) return std::nullopt;
         const QRect area = cropSafe(QSize(desktop.width, desktop.height), rect.translated(-desktop.left, -desktop.top));
+        if (static_cast<qint64>(area.width()) * area.height() * 4 > kSingleRequestBytes) return std::nullopt;
         PngEncoder encoder;
         encoder.begin(area.width(), area.height());
         _grabber->grabStrips(area.x(), area.y(), area.width(), area.height(),
@@ -57,8 +62,8 @@ QByteArray NativeScreenCaptureService::_captureArea(QRectF rect) {
                                  encoder.addRows(pixels, rows, stride);
                              });
         return QByteArray::fromStdString(encoder.finish());
-    } catch (const platform::PlatformError& e) {
-        throw Failure(e.what());
+    } catch (const platform::PlatformError&) {
+        return std::nullopt;
     }
 }
 

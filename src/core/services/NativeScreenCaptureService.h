@@ -33,7 +33,10 @@ public:
     static QRect cropSafe(QSize image, QRectF rect);
 
 private:
-    QByteArray _captureArea(QRectF rect);
+    // The PNG of the area grabbed on its own, or none when it is to be cut from a whole grab.
+    std::optional<QByteArray> _captureArea(QRectF rect);
+    // What the grabber brings in one request (its strips are about 2 MB).
+    static constexpr qint64 kSingleRequestBytes = 2 << 20;
 
     std::unique_ptr<platform::ScreenGrabber> _grabber;
 };
