@@ -11,6 +11,9 @@ class ContextMenus {
 public:
     virtual ~ContextMenus() = default;
     virtual void noteOpenMenus() = 0;
+    // Called as soon as the ending click is seen: where the pointer is now is where that click
+    // was, and where a menu it opened stands. Nothing to do where the window system knows.
+    virtual void noteClickPosition() {}
     virtual void dismissOpenedSinceNote() = 0;
 };
 

@@ -238,6 +238,15 @@ TEST_F(ContextMenusX11Test, OnlyAMenuAtThePointerIsClosed) {
         test::pump(100);
         EXPECT_EQ(popup.keyPresses(), atPointer ? 1 : 0);
     }
+    // The pointer moved on after the click: the menu stands where the click was.
+    menus->noteOpenMenus();
+    menus->noteClickPosition();
+    xdotool({"mousemove", "1200", "900"});
+    test::ScratchPopup popup(server->display().toStdString(), 296, 290, true);
+    ASSERT_TRUE(popup.holdsKeyboard());
+    menus->dismissOpenedSinceNote();
+    test::pump(100);
+    EXPECT_EQ(popup.keyPresses(), 1);
 }
 
 TEST_F(ContextMenusX11Test, NoKeyReachesAnApplicationThatOpenedNoMenu) {

@@ -1,5 +1,6 @@
 // Clip sessions in the floating panel, with the real state machines, a desktop mouse the
 // test plays and a screen that can hold a capture until the test lets it finish.
+#include "core/navigation/ShellPage.h"
 #include "core/services/CaptureService.h"
 #include "core/services/ClipboardService.h"
 #include "core/services/FileSystemService.h"
@@ -145,10 +146,16 @@ protected:
         return nullptr;
     }
     // Presses the capture button and draws the rectangle on the overlay.
-    void startSession(QRect drawn = QRect(40, 30, 200, 150)) {
-        QTest::mouseClick(captureButton(), Qt::LeftButton);
+    void startSession(QRect drawn = QRect(40, 30, 200, 150)) { startSessionIn(body, drawn); }
+    void startSessionIn(FloatingButtonBody* panel, QRect drawn = QRect(40, 30, 200, 150)) {
+        PanelButton* capture = nullptr;
+        for (auto* button : panel->findChildren<PanelButton*>()) {
+            if (button->sizeHint().width() == 56) capture = button;
+        }
+        ASSERT_TRUE(capture);
+        QTest::mouseClick(capture, Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return floating.state().isRegionSelecting; }));
-        auto* surface = body->findChild<RegionSelectionSurface*>();
+        auto* surface = panel->findChild<RegionSelectionSurface*>();
         ASSERT_TRUE(surface);
         QTest::mousePress(surface, Qt::LeftButton, {}, drawn.topLeft());
         QMouseEvent move(QEvent::MouseMove, drawn.bottomRight(), surface->mapToGlobal(drawn.bottomRight()),
@@ -156,17 +163,17 @@ protected:
         QApplication::sendEvent(surface, &move);
         QTest::mouseRelease(surface, Qt::LeftButton, {}, drawn.bottomRight());
     }
-    ClipCaptureNamingDialog* namingDialog() const {
-        for (auto* dialog : body->findChildren<ClipCaptureNamingDialog*>()) {
+    ClipCaptureNamingDialog* namingDialog(FloatingButtonBody* panel = nullptr) const {
+        for (auto* dialog : (panel ? panel : body)->findChildren<ClipCaptureNamingDialog*>()) {
             if (dialog->isVisible()) return dialog;
         }
         return nullptr;
     }
     // Answers the naming dialog once it is up.
-    void answerNaming(std::optional<ClipCaptureNamingDecision> decision) {
-        ASSERT_TRUE(test::waitUntil([&] { return namingDialog() != nullptr; })) << "no naming dialog";
-        Q_EMIT namingDialog()->finished(std::move(decision));
-        ASSERT_TRUE(test::waitUntil([&] { return namingDialog() == nullptr; }));
+    void answerNaming(std::optional<ClipCaptureNamingDecision> decision, FloatingButtonBody* panel = nullptr) {
+        ASSERT_TRUE(test::waitUntil([&] { return namingDialog(panel) != nullptr; })) << "no naming dialog";
+        Q_EMIT namingDialog(panel)->finished(std::move(decision));
+        ASSERT_TRUE(test::waitUntil([&] { return namingDialog(panel) == nullptr; }));
     }
     // Waits until the session looks at the mouse for the next click (the window is hidden
     // and the dialogs are gone), then lets a little more time pass.
@@ -325,6 +332,55 @@ TEST_F(ClipSessionTest, ACaptureThatFailsEndsTheSessionAtOnceWithoutWaitingOutTh
     ASSERT_TRUE(test::waitUntil([&] { return endings == 1; }, 3000));  // the deadline is 12 s
     EXPECT_EQ(finishedDialogs, 0);
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(ClipSessionTest, AShellDestroyedDuringASessionLeavesNoSessionBehind) {
+    // The floating role's real screen: the page, its body and the capture card. At shutdown
+    // the page goes while the state machines stay.
+    auto* page = new ShellPage(floating, captureBloc);
+    page->resize(596, 96);
+    page->show();
+    auto* pageBody = page->findChild<FloatingButtonBody*>();
+    ASSERT_TRUE(pageBody);
+    pageBody->clipSession()->setInputForTesting(std::make_unique<ScriptedMouse>(mouse),
+                                                std::make_unique<LoggedMenus>(menus));
+    body->hide();
+    startSessionIn(pageBody);
+    answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true}, pageBody);
+    test::pump(ClipSession::kPrepareWaitMs + 100);
+    ASSERT_TRUE(pageBody->clipSession()->isRunning());
+    delete page;
+    EXPECT_FALSE(floating.state().isClipSessionActive);
+    test::pump(100);
+}
+
+TEST_F(ClipSessionTest, ACaptureWaitsOutTheHidingOfTheLastCardButNotOfAPanelHiddenLongAgo) {
+    ShellPage page(floating, captureBloc);
+    page.resize(596, 96);
+    page.show();
+    test::pump(200);  // the page settles at its docked place first
+    page.hide();      // as the region overlay leaves it before asking for the capture
+    test::pump(300);
+    EXPECT_GE(page.msSinceHidden(), 250);
+    ProjectEntity project = *floating.state().activeProject;
+    const auto regionCapture = [&] {
+        captureBloc.add(CaptureResetRequested{});
+        captureBloc.add(CaptureRequested{.project = project, .region = QRectF(10, 10, 50, 40), .fileName = std::nullopt, .restoreWindow = false,
+                                         .windowHiddenByCaller = true});
+    };
+    regionCapture();
+    ASSERT_TRUE(test::waitUntil([&] { return std::holds_alternative<CaptureSuccessViewer>(captureBloc.state()); }));
+    // The card of that capture shows; the next capture takes it away and waits for it to go.
+    test::pump(100);
+    EXPECT_EQ(page.msSinceHidden(), -1);
+    qint64 atStart = -2;
+    const auto watch = QObject::connect(&captureBloc, &BlocBase::stateChanged, [&] {
+        if (std::holds_alternative<CaptureInProgress>(captureBloc.state())) atStart = page.msSinceHidden();
+    });
+    regionCapture();
+    QObject::disconnect(watch);
+    EXPECT_GE(atStart, 0);
+    EXPECT_LT(atStart, CaptureBloc::kCallerHiddenWaitMs);
 }
 
 TEST_F(ClipSessionTest, APanelDestroyedDuringASessionLeavesNoSessionBehind) {

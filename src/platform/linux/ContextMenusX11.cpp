@@ -6,6 +6,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zentrova::platform {
@@ -25,18 +27,22 @@ public:
     X11ContextMenus() : _display(_connection.display()) {}
 
     void noteOpenMenus() override {
+        _click.reset();
         if (!usable()) return;
         _noted = viewablePopups();
     }
 
+    void noteClickPosition() override {
+        if (!usable()) return;
+        _click = pointer();
+    }
+
     void dismissOpenedSinceNote() override {
         if (!usable()) return;
-        Window root = 0, child = 0;
-        int x = 0, y = 0, windowX = 0, windowY = 0;
-        unsigned int mask = 0;
-        if (!XQueryPointer(_display, DefaultRootWindow(_display), &root, &child, &x, &y, &windowX, &windowY, &mask)) {
-            return;
-        }
+        // Where the click was; the pointer now, when it was not noted.
+        const std::optional<std::pair<int, int>> at = _click ? _click : pointer();
+        if (!at) return;
+        const auto [x, y] = *at;
         const std::vector<Popup> now = viewablePopups();
         const bool opened = std::any_of(now.begin(), now.end(), [&](const Popup& popup) {
             const bool isNew = std::none_of(_noted.begin(), _noted.end(),
@@ -69,6 +75,16 @@ public:
 
 private:
     bool usable() const { return _connection.usable(); }
+
+    std::optional<std::pair<int, int>> pointer() {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        if (!XQueryPointer(_display, DefaultRootWindow(_display), &root, &child, &x, &y, &windowX, &windowY, &mask)) {
+            return std::nullopt;
+        }
+        return std::pair{x, y};
+    }
 
     // The viewable override-redirect children of the root. A window may go away while we look at
     // it: the error that brings is only a window less.
@@ -104,6 +120,7 @@ private:
     X11Connection _connection;
     Display* _display;
     std::vector<Popup> _noted;
+    std::optional<std::pair<int, int>> _click;
 };
 
 }  // namespace

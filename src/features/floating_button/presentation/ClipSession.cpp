@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 
@@ -205,6 +206,7 @@ QCoro::Task<std::optional<ClipSession::PointerAction>> ClipSession::_waitForClip
     while (true) {
         if (!_sessionGoesOn()) co_return PointerAction::stop;
         if (_tracker->pendingRightPresses() > 0) {
+            _menus->noteClickPosition();
             _tracker->discardPending();
             _endedByRightClick = true;
             co_return PointerAction::stop;
@@ -235,7 +237,7 @@ QCoro::Task<std::optional<CaptureState>> ClipSession::_waitForClipCaptureResult(
             *seen = state;
         }
     });
-    const auto unwatch = [watch] { QObject::disconnect(watch); };
+    const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
     _capture.add(CaptureResetRequested{});
     _floating.add(FloatingButtonCaptureRequested{
         .region = _rect, .fileName = fileName, .windowHiddenByCaller = true, .restoreWindow = false});
@@ -245,7 +247,10 @@ QCoro::Task<std::optional<CaptureState>> ClipSession::_waitForClipCaptureResult(
         if (!_sessionGoesOn()) break;
         _tracker->poll();
         // The user gives up on the capture under way.
-        if (_tracker->pendingRightPresses() > 0) break;
+        if (_tracker->pendingRightPresses() > 0) {
+            _menus->noteClickPosition();
+            break;
+        }
         if (*seen) {
             result = *seen;
             break;
@@ -257,7 +262,6 @@ QCoro::Task<std::optional<CaptureState>> ClipSession::_waitForClipCaptureResult(
         co_await async::delay(kCapturePollMs);
         if (!self) co_return std::nullopt;
     }
-    unwatch();
     co_return result;
 }
 
@@ -337,16 +341,10 @@ void ClipSession::_restorePanelWindow(bool show) {
 QCoro::Task<std::optional<ClipCaptureNamingDecision>> ClipSession::_showClipNamingDialog() {
     QPointer<ClipSession> self(this);
     QPointer<FloatingButtonBody> body(&_body);
-    _body._setShowClipNamingTransition(true);
     auto answer = std::make_shared<std::optional<ClipCaptureNamingDecision>>();
     auto answered = std::make_shared<bool>(false);
-    QPointer<ClipCaptureNamingDialog> dialog = new ClipCaptureNamingDialog(&_body);
-    connect(dialog, &ClipCaptureNamingDialog::finished, this,
-            [answer, answered](std::optional<ClipCaptureNamingDecision> decision) {
-                *answer = std::move(decision);
-                *answered = true;
-            });
-    const auto restore = [this, body, dialog] {
+    QPointer<ClipCaptureNamingDialog> dialog;
+    const auto restore = [this, body, &dialog] {
         if (dialog) dialog->deleteLater();
         if (!body) return;
         _body._restorePanelGeometry(_floating.state());
@@ -354,6 +352,13 @@ QCoro::Task<std::optional<ClipCaptureNamingDecision>> ClipSession::_showClipNami
         _body._setShowClipNamingTransition(false);
     };
     try {
+        _body._setShowClipNamingTransition(true);
+        dialog = new ClipCaptureNamingDialog(&_body);
+        connect(dialog, &ClipCaptureNamingDialog::finished, this,
+                [answer, answered](std::optional<ClipCaptureNamingDecision> decision) {
+                    *answer = std::move(decision);
+                    *answered = true;
+                });
         dialog->setGeometry(_body.rect());
         _showWindowAsDialog(kNamingDialogSize, true);
         dialog->setGeometry(_body.rect());
@@ -380,16 +385,17 @@ QCoro::Task<std::optional<ClipCaptureNamingDecision>> ClipSession::_showClipNami
 QCoro::Task<> ClipSession::_showClipSessionFinishedDialog() {
     QPointer<ClipSession> self(this);
     QPointer<FloatingButtonBody> body(&_body);
-    _body._setShowClipNamingTransition(true);
-    QPointer<ClipSessionFinishedDialog> dialog = new ClipSessionFinishedDialog(&_body);
-    dialog->setAutoCloseDelay(_finishedDialogCloseDelayMs);
-    const auto restore = [this, body, dialog] {
+    QPointer<ClipSessionFinishedDialog> dialog;
+    const auto restore = [this, body, &dialog] {
         if (dialog) dialog->deleteLater();
         if (!body) return;
         _body._setShowClipNamingTransition(false);
         _restorePanelWindow(true);
     };
     try {
+        _body._setShowClipNamingTransition(true);
+        dialog = new ClipSessionFinishedDialog(&_body);
+        dialog->setAutoCloseDelay(_finishedDialogCloseDelayMs);
         _showWindowAsDialog(kFinishedDialogSize, false);
         dialog->setGeometry(_body.rect());
         dialog->show();
