@@ -143,7 +143,14 @@ TEST(Win32ContextMenus, DismissingClosesAnOpenPopupMenuAndCancelsTheForegroundWi
     menus->noteOpenMenus();
     menus->dismissOpenedSinceNote();
     const bool closed = pumpUntil([&] { return returned.load(); });
-    const bool cancelled = pumpUntil([&] { return gCancelled.load() == foreground; }, 1000);
+    // Closing the menu may itself bring its owner to the front before the cancel is posted:
+    // the cancel goes to whichever of the two is in front then.
+    const bool cancelled = pumpUntil(
+        [&] {
+            const HWND got = gCancelled.load();
+            return got != nullptr && (got == target.handle() || got == owner);
+        },
+        1000);
     if (!returned) {
         // Never leave the thread tracking the menu behind.
         HWND menuWindow = FindWindowW(L"#32768", nullptr);
