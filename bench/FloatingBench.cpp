@@ -5,7 +5,9 @@
 #include "features/projects/data/ProjectRepository.h"
 #include "support/Await.h"
 
+#include "support/TestEnvironment.h"
 #include "support/X11Desktop.h"
+#include "support/Xdotool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,11 +28,12 @@ namespace {
 
 using namespace zentrova;
 
-QString xdotool(const QStringList& args) {
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
-    return QString::fromUtf8(run.readAllStandardOutput());
+using test::xdotool;
+
+// The panel's window as the X server has it; empty while it is hidden.
+QRect panelGeometry() {
+    const QString window = test::visibleWindow(QStringLiteral("^Zentrova - Pantalla flotante$"));
+    return window.isEmpty() ? QRect() : test::windowGeometry(window);
 }
 
 // A floating panel process with a project stored, docked at the top.
@@ -69,12 +72,8 @@ struct RunningPanel {
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 10000) {
-            const QString window =
-                xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
-            const auto at = QRegularExpression(R"(Position: (-?\d+),(-?\d+))")
-                                .match(window.isEmpty() ? QString() : xdotool({"getwindowgeometry", window}));
-            if (at.hasMatch() && at.captured(2).toInt() == -78) {
-                origin = QPoint(at.captured(1).toInt(), -78);
+            if (const QRect at = panelGeometry(); !at.isEmpty() && at.y() == -78) {
+                origin = at.topLeft();
                 return;
             }
             QThread::msleep(50);
@@ -93,22 +92,14 @@ struct RunningPanel {
         QThread::msleep(100);
     }
     int captures() const { return QDir(project).entryList({"*.png"}, QDir::Files).size(); }
-    // The panel's window as the X server has it; empty while it is hidden.
-    QSize windowSize() const {
-        const QString window =
-            xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Pantalla flotante$"}).section('\n', 0, 0);
-        if (window.isEmpty()) return {};
-        const auto size = QRegularExpression(R"(Geometry: (\d+)x(\d+))").match(xdotool({"getwindowgeometry", window}));
-        return size.hasMatch() ? QSize(size.captured(1).toInt(), size.captured(2).toInt()) : QSize();
-    }
-    bool waitForWindowSize(QSize wanted, int timeoutMs = 5000) const {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < timeoutMs) {
-            if (windowSize() == wanted) return true;
-            QThread::msleep(30);
-        }
-        return false;
+    // Until the panel's window has that size (an empty size: until it is hidden).
+    static bool waitForWindowSize(QSize wanted, int timeoutMs = 5000) {
+        return test::waitUntil(
+            [&] {
+                const QRect at = panelGeometry();
+                return wanted.isEmpty() ? at.isEmpty() : at.size() == wanted;
+            },
+            timeoutMs);
     }
     qint64 residentKb() const {
         QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
@@ -189,10 +180,7 @@ void BM_FloatingIdleResidentMemory(benchmark::State& state) {
             return;
         }
         QThread::sleep(2);
-        QFile status(QStringLiteral("/proc/%1/status").arg(panel.process.processId()));
-        status.open(QIODevice::ReadOnly);
-        const auto rss = QRegularExpression(R"(VmRSS:\s+(\d+) kB)").match(QString::fromUtf8(status.readAll()));
-        state.counters["resident_MB"] = rss.captured(1).toDouble() / 1024;
+        state.counters["resident_MB"] = panel.residentKb() / 1024.0;
     }
 }
 

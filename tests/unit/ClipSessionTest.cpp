@@ -139,19 +139,10 @@ protected:
             test::waitUntil([&] { return !body->clipSession()->isRunning(); }, 3000);
         }
     }
-    PanelButton* captureButton() const {
-        for (auto* button : body->findChildren<PanelButton*>()) {
-            if (button->sizeHint().width() == 56) return button;
-        }
-        return nullptr;
-    }
     // Presses the capture button and draws the rectangle on the overlay.
     void startSession(QRect drawn = QRect(40, 30, 200, 150)) { startSessionIn(body, drawn); }
     void startSessionIn(FloatingButtonBody* panel, QRect drawn = QRect(40, 30, 200, 150)) {
-        PanelButton* capture = nullptr;
-        for (auto* button : panel->findChildren<PanelButton*>()) {
-            if (button->sizeHint().width() == 56) capture = button;
-        }
+        auto* capture = panel->findChild<PanelButton*>(QStringLiteral("floatingCaptureButton"));
         ASSERT_TRUE(capture);
         QTest::mouseClick(capture, Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return floating.state().isRegionSelecting; }));
@@ -180,6 +171,12 @@ protected:
     void waitForClickWait() {
         ASSERT_TRUE(test::waitUntil([&] { return !window.isVisible() && namingDialog() == nullptr; }));
         test::pump(ClipSession::kPrepareWaitMs + 60);
+    }
+    // A session named "p" with the pattern on, waiting for its first click.
+    void startCountingSession() {
+        startSession();
+        answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true});
+        waitForClickWait();
     }
     QStringList captures() const {
         return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
@@ -265,9 +262,7 @@ TEST_F(ClipSessionTest, APressHeldLongCapturesOnceAfterItsRelease) {
 }
 
 TEST_F(ClipSessionTest, AClickWhileACaptureIsBeingWrittenIsTakenOnceForTheNextCapture) {
-    startSession();
-    answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true});
-    waitForClickWait();
+    startCountingSession();
     screen.hold = true;
     mouse->click(MouseButton::left);
     ASSERT_TRUE(test::waitUntil([&] { return screen.grabs == 1; }));
@@ -281,9 +276,7 @@ TEST_F(ClipSessionTest, AClickWhileACaptureIsBeingWrittenIsTakenOnceForTheNextCa
 }
 
 TEST_F(ClipSessionTest, ARightClickWhileACaptureIsPendingEndsWithoutTheFinishedDialog) {
-    startSession();
-    answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true});
-    waitForClickWait();
+    startCountingSession();
     screen.hold = true;
     mouse->click(MouseButton::left);
     ASSERT_TRUE(test::waitUntil([&] { return screen.grabs == 1; }));
@@ -309,9 +302,7 @@ TEST_F(ClipSessionTest, ATinyRectangleEndsTheSessionBeforeAnyDialog) {
 }
 
 TEST_F(ClipSessionTest, AModeChangeEndsTheSessionAtTheNextLook) {
-    startSession();
-    answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true});
-    waitForClickWait();
+    startCountingSession();
     floating.add(FloatingButtonCaptureModeChanged{FloatingCaptureMode::region});
     ASSERT_TRUE(test::waitUntil([&] { return endings == 1; }));
     EXPECT_FALSE(floating.state().isClipSessionActive);
@@ -322,9 +313,7 @@ TEST_F(ClipSessionTest, AModeChangeEndsTheSessionAtTheNextLook) {
 }
 
 TEST_F(ClipSessionTest, ACaptureThatFailsEndsTheSessionAtOnceWithoutWaitingOutTheDeadline) {
-    startSession();
-    answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true});
-    waitForClickWait();
+    startCountingSession();
     // The project folder cannot be written: the capture fails.
     ASSERT_TRUE(QDir(folder).removeRecursively());
     ASSERT_TRUE(QFile(folder).open(QIODevice::WriteOnly));
@@ -384,9 +373,7 @@ TEST_F(ClipSessionTest, ACaptureWaitsOutTheHidingOfTheLastCardButNotOfAPanelHidd
 }
 
 TEST_F(ClipSessionTest, APanelDestroyedDuringASessionLeavesNoSessionBehind) {
-    startSession();
-    answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true});
-    waitForClickWait();
+    startCountingSession();
     ASSERT_TRUE(floating.state().isClipSessionActive);
     delete body;
     body = nullptr;

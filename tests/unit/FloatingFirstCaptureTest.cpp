@@ -34,10 +34,7 @@ protected:
         body->show();
     }
     PanelButton* captureButton() const {
-        for (auto* button : body->findChildren<PanelButton*>()) {
-            if (button->sizeHint().width() == 56) return button;
-        }
-        return nullptr;
+        return body->findChild<PanelButton*>(QStringLiteral("floatingCaptureButton"));
     }
     // Chooses `folder` in the folder picker as soon as it opens, as a user would.
     void chooseInPicker(const QString& folder) {

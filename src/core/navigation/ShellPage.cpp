@@ -146,9 +146,6 @@ bool ShellPage::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::Hide: _hiddenSince.start(); break;
         case QEvent::Show: _hiddenSince.invalidate(); break;
-        default: break;
-        }
-        switch (event->type()) {
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
         case QEvent::Resize:

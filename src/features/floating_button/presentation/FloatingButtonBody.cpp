@@ -58,6 +58,7 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc
         });
     }
     _capture = new PanelButton(Icon::camera, kCaptureButton, this);
+    _capture->setObjectName(QStringLiteral("floatingCaptureButton"));  // for tests and UI automation
     connect(_capture, &QAbstractButton::clicked, this, [this] { runDetached(_handleCaptureTap(), "_handleCaptureTap"); });
     const std::array<std::pair<Icon, FloatingCaptureMode>, 4> modes{
         {{Icon::screen, FloatingCaptureMode::screen},
