@@ -36,6 +36,15 @@ std::string firstFreeRecordingPath(const std::string& base, const std::function<
 std::vector<std::string> bundledFfmpegCandidates(const std::string& workingDirectory,
                                                  const std::string& executableDirectory);
 
+// The whole ffmpeg argument list recording `area` at 60 frames a second into `outputPath`:
+// "-y", the platform's grabber options, H.264 (libx264, veryfast, crf 18, yuv420p) and an
+// MP4 whose index sits at the start of the file ("+faststart").
+std::vector<std::string> recorderArguments(const RecordingArea& area, const std::string& outputPath);
+
+// The same recording written as fragmented MP4 (a fragment at least every half second), so
+// that a part stays readable up to its last fragment when ffmpeg is killed.
+std::vector<std::string> fragmentedRecorderArguments(const RecordingArea& area, const std::string& outputPath);
+
 // One line of an ffmpeg concat list naming `path`, quoted so that no quote or space in the
 // path can change the list's meaning. `path` holds no line break.
 std::string concatListEntry(const std::string& path);

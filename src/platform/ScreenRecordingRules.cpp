@@ -74,6 +74,31 @@ std::vector<std::string> bundledFfmpegCandidates(const std::string& workingDirec
     };
 }
 
+namespace {
+
+std::vector<std::string> recorderArgumentsWith(const RecordingArea& area, const std::string& outputPath,
+                                               std::initializer_list<const char*> muxerOptions) {
+    std::vector<std::string> args{"-y"};
+    for (auto& a : desktopGrabberArguments(area, 60)) args.push_back(std::move(a));
+    for (const char* a : {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"}) {
+        args.emplace_back(a);
+    }
+    for (const char* a : muxerOptions) args.emplace_back(a);
+    args.push_back(outputPath);
+    return args;
+}
+
+}  // namespace
+
+std::vector<std::string> recorderArguments(const RecordingArea& area, const std::string& outputPath) {
+    return recorderArgumentsWith(area, outputPath, {"-movflags", "+faststart"});
+}
+
+std::vector<std::string> fragmentedRecorderArguments(const RecordingArea& area, const std::string& outputPath) {
+    return recorderArgumentsWith(area, outputPath,
+                                 {"-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "500000"});
+}
+
 std::string concatListEntry(const std::string& path) {
     // Inside single quotes nothing is special but the quote itself: it closes the quote, is
     // written escaped, and opens it again. The list is read line by line, so callers name
