@@ -2,6 +2,8 @@
 
 #include "core/di/ServiceRegistry.h"
 #include "core/navigation/ShellPage.h"
+#include "core/services/VideoRecordingRuntimeService.h"
+#include "core/services/VideoRecordingService.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/projects/presentation/ProjectBloc.h"
@@ -21,7 +23,8 @@ QWidget* ZentrovaRoleApp::buildRoot(const Inputs& inputs, QWidget* parent) {
         auto& floating = registry.get<FloatingButtonBloc>();
         floating.add(FloatingButtonStarted{});
         floating.add(FloatingButtonSettingsUpdated{true, 0xFF1E88E5, QPointF(0, 100)});
-        return new ShellPage(floating, registry.get<CaptureBloc>(), parent);
+        return new ShellPage(floating, registry.get<CaptureBloc>(), &registry.get<VideoRecordingRuntimeService>(),
+                             &registry.get<VideoRecordingService>(), parent);
     }
     case AppWindowRole::viewer: {
         ServiceRegistry& registry = ServiceRegistry::instance();

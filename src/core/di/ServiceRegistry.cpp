@@ -5,6 +5,7 @@
 #include "core/services/FileSystemService.h"
 #include "core/services/NativeScreenCaptureService.h"
 #include "core/services/ShareService.h"
+#include "core/services/VideoRecordingRuntimeService.h"
 #include "features/capture/data/CaptureRepository.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
@@ -68,6 +69,8 @@ void registerZentrovaServices(ServiceRegistry& registry) {
         return std::make_shared<CaptureBloc>(r.get<ICaptureRepository>(), r.get<CaptureService>(),
                                              r.get<ClipboardService>());
     });
+    registry.registerLazySingleton<VideoRecordingRuntimeService>(
+        [](ServiceRegistry&) { return std::make_shared<VideoRecordingRuntimeService>(); });
     registry.registerLazySingleton<ViewerBloc>([](ServiceRegistry& r) {
         return std::make_shared<ViewerBloc>(r.get<ClipboardService>(), r.get<ViewerDocumentPersistenceService>(),
                                             r.get<FileSystemService>(), r.get<ISettingsRepository>(),

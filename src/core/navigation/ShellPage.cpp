@@ -6,6 +6,7 @@
 #include "features/capture/presentation/CaptureThumbnailOverlay.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBody.h"
+#include "core/services/VideoRecordingRuntimeService.h"
 #include "platform/WindowVisibility.h"
 
 #include <QApplication>
@@ -16,11 +17,15 @@
 namespace zentrova {
 
 ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget* parent)
-    : QWidget(parent), _floating(floating), _capture(capture), _lastState(floating.state()) {
+    : ShellPage(floating, capture, nullptr, nullptr, parent) {}
+
+ShellPage::ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, VideoRecordingRuntimeService* videoRuntime,
+                     VideoRecordingService* recorder, QWidget* parent)
+    : QWidget(parent), _floating(floating), _capture(capture), _videoRuntime(videoRuntime), _lastState(floating.state()) {
     setObjectName(QStringLiteral("shellPage"));
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    _body = new FloatingButtonBody(floating, &capture, this);
+    _body = new FloatingButtonBody(floating, &capture, videoRuntime, recorder, this);
     _body->setState(_lastState);
     _impactLayer = new DockImpactLayer(this);
 
@@ -102,6 +107,7 @@ ShellPage::~ShellPage() {
     // end a clip session on its way out: nothing of the page may hear of it.
     disconnect(&_floating, nullptr, this, nullptr);
     disconnect(&_capture, nullptr, this, nullptr);
+    if (_videoRuntime) disconnect(_videoRuntime, nullptr, this, nullptr);
     ++_topmostRefreshGeneration;
     delete _thumbnail;
     _thumbnail = nullptr;
@@ -160,7 +166,11 @@ bool ShellPage::_windowHandedOver() const {
     const FloatingButtonState& s = _floating.state();
     // The finished dialog of a clip session stays after the session itself has ended.
     return s.isClipSessionActive || s.isRegionSelecting || s.isVideoOverlayActive || s.isVideoRecordingHud ||
-           _body->showsClipNamingTransition();
+           _recordingOwnsWindow() || _body->showsClipNamingTransition();
+}
+
+bool ShellPage::_recordingOwnsWindow() const {
+    return _videoRuntime && (_videoRuntime->session() || _videoRuntime->isHudVisible());
 }
 
 void ShellPage::_handleWindowDragStarted() {
@@ -171,12 +181,12 @@ void ShellPage::_handleWindowDragStarted() {
 }
 
 void ShellPage::_handleWindowDragged(QPoint topLeft) {
-    if (!_isDragging || _floating.state().isVideoRecordingHud) return;
+    if (!_isDragging || _floating.state().isVideoRecordingHud || _recordingOwnsWindow()) return;
     _window()->move(topLeft);
 }
 
 void ShellPage::_applyWindowGeometry(const FloatingButtonState& state) {
-    if (state.isVideoRecordingHud) return;
+    if (state.isVideoRecordingHud || _recordingOwnsWindow()) return;
     QWidget* window = _window();
     const QSize size = state.windowSize().toSize();
     window->setFixedSize(size);
@@ -187,7 +197,7 @@ void ShellPage::_applyWindowGeometry(const FloatingButtonState& state) {
 
 void ShellPage::_syncDockingWithCurrentDisplay() {
     const FloatingButtonState& s = _floating.state();
-    if (s.isVideoRecordingHud || s.isRegionSelecting || s.isVideoOverlayActive) return;
+    if (s.isVideoRecordingHud || s.isRegionSelecting || s.isVideoOverlayActive || _recordingOwnsWindow()) return;
     const QPoint position = _window()->pos();
     QScreen* primary = QGuiApplication::primaryScreen();
     const QRectF fallback = primary ? QRectF(primary->availableGeometry()) : QRectF(0, 0, 1920, 1080);
@@ -197,7 +207,7 @@ void ShellPage::_syncDockingWithCurrentDisplay() {
 }
 
 void ShellPage::_finalizeWindowDrag() {
-    if (_floating.state().isVideoRecordingHud) {
+    if (_floating.state().isVideoRecordingHud || _recordingOwnsWindow()) {
         _isDragging = false;
         _isHoverExpanded = false;
         return;
@@ -235,7 +245,9 @@ void ShellPage::_setHoverExpanded(bool value) {
 }
 
 void ShellPage::_setHoverExpandedNow(bool value) {
-    if (_isHoverExpanded == value || _isDragging || _floating.state().isVideoRecordingHud) return;
+    if (_isHoverExpanded == value || _isDragging || _floating.state().isVideoRecordingHud || _recordingOwnsWindow()) {
+        return;
+    }
     _isHoverExpanded = value;
     _applyWindowGeometry(_floating.state());
     if (!value) _triggerDockImpact(_floating.state().dockEdge);

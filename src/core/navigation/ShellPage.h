@@ -18,6 +18,8 @@ class CaptureThumbnailOverlay;
 class DockImpactLayer;
 class FloatingButtonBloc;
 class FloatingButtonBody;
+class VideoRecordingRuntimeService;
+class VideoRecordingService;
 
 // The floating role's screen, and the keeper of its window: docked at a display edge with
 // only a strip showing, slid out while the pointer is over it, docked again after a drag,
@@ -32,6 +34,12 @@ public:
     static constexpr int kImpactDurationMs = 2000;
 
     ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, QWidget* parent = nullptr);
+    // With the recorder and its runtime the panel records the screen; the window is then the
+    // recording's while one runs.
+    ShellPage(FloatingButtonBloc& floating, CaptureBloc& capture, VideoRecordingRuntimeService* videoRuntime,
+              VideoRecordingService* recorder, QWidget* parent = nullptr);
+
+    FloatingButtonBody* body() const { return _body; }
     ~ShellPage() override;
 
     bool isHoverExpanded() const { return _isHoverExpanded; }
@@ -66,12 +74,15 @@ private:
     bool _pointerOverWindow() const;
     void _watchPointerAfterDrop();
     static bool _shouldReduceMotion();
-    // A clip session, a region selection or a video overlay owns the window.
+    // A clip session, a region selection, a video overlay or a recording owns the window.
     bool _windowHandedOver() const;
+    // A recording runs, or the window is its HUD.
+    bool _recordingOwnsWindow() const;
     QWidget* _window() const { return window(); }
 
     FloatingButtonBloc& _floating;
     CaptureBloc& _capture;
+    QPointer<VideoRecordingRuntimeService> _videoRuntime;
     FloatingButtonBody* _body = nullptr;
     DockImpactLayer* _impactLayer = nullptr;
     CaptureThumbnailOverlay* _thumbnail = nullptr;  // a window of its own

@@ -26,8 +26,8 @@ public:
     // Starts ffmpeg and gives the running session once frames are being recorded. Throws
     // Failure with the user's message ("No se encontró ffmpeg empaquetado...", "La carpeta
     // activa del proyecto no es válida.", "ffmpeg falló al arrancar (Código N)...").
-    QCoro::Task<std::shared_ptr<VideoRecordingSession>> startRecording(ProjectEntity project,
-                                                                       VideoRecordingTarget target);
+    virtual QCoro::Task<std::shared_ptr<VideoRecordingSession>> startRecording(ProjectEntity project,
+                                                                               VideoRecordingTarget target);
 
     // The argument list for one recording into `outputPath` (the final MP4's form: index at
     // the start of the file).
@@ -38,7 +38,7 @@ public:
     static QString _buildOutputPath(const QString& folder);
 
     // Makes the floating window invisible to screen capture where the window system can.
-    bool excludeFloatingWindowFromCapture();
+    virtual bool excludeFloatingWindowFromCapture();
 
     // The ffmpeg to run: the bundled locations first, then the search path.
     virtual std::optional<QString> _resolveFfmpegExecutable() const;

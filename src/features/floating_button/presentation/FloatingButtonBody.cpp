@@ -6,7 +6,14 @@
 #include "features/floating_button/presentation/ClipSession.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/PanelButton.h"
+#include "features/floating_button/presentation/VideoRecordingFlow.h"
+#include "core/navigation/FloatingShellGeometry.h"
+#include "core/services/VideoRecordingRuntimeService.h"
 #include "features/projects/domain/ProjectPaths.h"
+#include "features/video/presentation/VideoCountdownSurface.h"
+#include "features/video/presentation/VideoRecordingHud.h"
+#include "features/video/presentation/VideoTargetSelectionSurface.h"
+#include "platform/Displays.h"
 #include "platform/WindowInput.h"
 
 #include <QBoxLayout>
@@ -37,8 +44,14 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* pa
     : FloatingButtonBody(floating, nullptr, parent) {}
 
 FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc* capture, QWidget* parent)
-    : QWidget(parent), _floating(floating), _state(floating.state()) {
+    : FloatingButtonBody(floating, capture, nullptr, nullptr, parent) {}
+
+FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc* capture,
+                                       VideoRecordingRuntimeService* videoRuntime, VideoRecordingService* recorder,
+                                       QWidget* parent)
+    : QWidget(parent), _floating(floating), _state(floating.state()), _videoRuntime(videoRuntime) {
     if (capture) _clipSession = new ClipSession(*this, floating, *capture, this);
+    if (videoRuntime && recorder) _videoFlow = new VideoRecordingFlow(*this, floating, *videoRuntime, *recorder, this);
     setObjectName(QStringLiteral("floatingButtonBody"));
     setAttribute(Qt::WA_TranslucentBackground);
     using Icon = PanelButton::Icon;
@@ -76,34 +89,91 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc
     _regionSurface = new RegionSelectionSurface(this);
     _regionSurface->hide();
     connect(_regionSurface, &RegionSelectionSurface::finished, this, &FloatingButtonBody::_completeRegionSelection);
+    _videoTargetSurface = new VideoTargetSelectionSurface(this);
+    _videoTargetSurface->hide();
+    connect(_videoTargetSurface, &VideoTargetSelectionSurface::chosen, this,
+            &FloatingButtonBody::_completeVideoTargetSelection);
+    _countdownSurface = new VideoCountdownSurface(this);
+    _countdownSurface->hide();
+    _hud = new VideoRecordingHud(this);
+    _hud->hide();
+    if (_videoFlow) {
+        connect(_hud, &VideoRecordingHud::pauseClicked, this,
+                [this] { runDetached(_videoFlow->_toggleVideoPause(), "_toggleVideoPause"); });
+        connect(_hud, &VideoRecordingHud::stopClicked, this,
+                [this] { runDetached(_videoFlow->_stopVideoRecording(), "_stopVideoRecording"); });
+    }
+    if (_videoRuntime) {
+        connect(_videoRuntime, &VideoRecordingRuntimeService::changed, this, [this] {
+            _refresh();
+            _refreshSurfaces();
+        });
+    }
     _layOut();
     _refresh();
+    _refreshSurfaces();
 }
 
 FloatingButtonBody::~FloatingButtonBody() {
-    // A request still waiting ends with no result.
+    // Requests still waiting end with no result, so that the flows waiting on them end.
     if (_regionPending) _completeRegionSelection({});
+    if (_videoTargetPending) _completeVideoTargetSelection(std::nullopt);
 }
 
 void FloatingButtonBody::setState(const FloatingButtonState& state) {
     const bool turned = state.isVertical() != _state.isVertical();
-    const bool selecting = state.isRegionSelecting != _state.isRegionSelecting;
     _state = state;
     if (turned) _layOut();
-    if (selecting) _showRegionSurface(state.isRegionSelecting);
     _refresh();
+    _refreshSurfaces();
     update();
 }
 
-void FloatingButtonBody::_showRegionSurface(bool shown) {
-    _regionSurface->setGeometry(rect());
-    _regionSurface->setVisible(shown);
-    if (shown) _regionSurface->raise();
+bool FloatingButtonBody::_showsPanel() const {
+    const bool recording = _videoRuntime && (_videoRuntime->session() || _videoRuntime->isHudVisible());
+    return !_videoTargetPending && !_state.isRegionSelecting && !_videoCountdownSeconds && !_state.isVideoRecordingHud &&
+           !recording;
+}
+
+void FloatingButtonBody::_refreshSurfaces() {
+    // First match wins: the target choice, the area overlay, the countdown, the panel, the HUD.
+    enum class Shown { target, region, countdown, panel, hud };
+    Shown shown = Shown::hud;
+    if (_videoTargetPending) {
+        shown = Shown::target;
+    } else if (_state.isRegionSelecting) {
+        shown = Shown::region;
+    } else if (_videoCountdownSeconds) {
+        shown = Shown::countdown;
+    } else if (_showsPanel()) {
+        shown = Shown::panel;
+    }
+    const auto place = [this](QWidget* surface, bool visible) {
+        surface->setGeometry(rect());
+        surface->setVisible(visible);
+        if (visible) surface->raise();
+    };
+    if (shown == Shown::target) {
+        _videoTargetSurface->setOptions(_videoTargetOptions,
+                                        _videoTargetAnchorRect.value_or(QRectF(0, 0, 1200, 800)));
+    }
+    place(_videoTargetSurface, shown == Shown::target);
+    place(_regionSurface, shown == Shown::region);
+    if (shown == Shown::countdown) {
+        _countdownSurface->setCountdown(*_videoCountdownSeconds, _videoCountdownLabel.value_or(QString()));
+    }
+    place(_countdownSurface, shown == Shown::countdown);
+    if (shown == Shown::hud && _videoRuntime) {
+        _hud->setValues(_videoRuntime->elapsedMs(), _videoRuntime->isPaused(),
+                        _videoRuntime->isBusy() || _isVideoFlowBusy);
+    }
+    place(_hud, shown == Shown::hud);
     _showPanelButtons();
+    update();
 }
 
 void FloatingButtonBody::_showPanelButtons() {
-    const bool shown = !_state.isRegionSelecting && !_showClipNamingTransition;
+    const bool shown = _showsPanel() && !_showClipNamingTransition;
     for (auto* button : findChildren<PanelButton*>()) button->setVisible(shown);
 }
 
@@ -114,7 +184,12 @@ void FloatingButtonBody::_setShowClipNamingTransition(bool shown) {
     update();
 }
 
-void FloatingButtonBody::resizeEvent(QResizeEvent*) { _regionSurface->setGeometry(rect()); }
+void FloatingButtonBody::resizeEvent(QResizeEvent*) {
+    for (QWidget* surface : {static_cast<QWidget*>(_regionSurface), static_cast<QWidget*>(_videoTargetSurface),
+                             static_cast<QWidget*>(_countdownSurface), static_cast<QWidget*>(_hud)}) {
+        surface->setGeometry(rect());
+    }
+}
 
 void FloatingButtonBody::_layOut() {
     delete _layout;
@@ -144,11 +219,16 @@ void FloatingButtonBody::_refresh() {
                            FloatingCaptureMode::video};
     for (size_t i = 0; i < order.size(); ++i) _modes[i]->setSelected(_state.captureMode == order[i]);
     _modes[2]->setRunning(_state.isClipSessionActive);
+    _capture->setSpinner(_isVideoFlowBusy);
     _power->setEnabled(!_isClosingSystem);
+    if (_hud && _hud->isVisible() && _videoRuntime) {
+        _hud->setValues(_videoRuntime->elapsedMs(), _videoRuntime->isPaused(),
+                        _videoRuntime->isBusy() || _isVideoFlowBusy);
+    }
 }
 
 void FloatingButtonBody::paintEvent(QPaintEvent*) {
-    if (_state.isRegionSelecting) return;  // the overlay paints itself
+    if (!_showsPanel()) return;  // the overlays and the HUD paint themselves
     QPainter painter(this);
     if (_showClipNamingTransition) {
         painter.fillRect(rect(), QColor::fromRgba(0xFF11171D));
@@ -324,6 +404,7 @@ QCoro::Task<std::optional<FloatingButtonState>> FloatingButtonBody::_ensureEffec
 }
 
 QCoro::Task<> FloatingButtonBody::_handleCaptureTap() {
+    if (_isVideoFlowBusy) co_return;
     QPointer<FloatingButtonBody> self(this);
     const auto state = co_await _ensureEffectiveCaptureState();
     if (!self || !state) co_return;
@@ -343,7 +424,12 @@ QCoro::Task<> FloatingButtonBody::_handleCaptureTap() {
         if (_clipSession) co_await _clipSession->_runClipSession();
         break;
     case FloatingCaptureMode::video:
-        // Recording arrives with its own surfaces.
+        if (!_videoFlow) break;
+        if (_videoRuntime->session()) {
+            co_await _videoFlow->_stopVideoRecording();
+        } else {
+            co_await _videoFlow->_startVideoCaptureFlow(*state);
+        }
         break;
     }
 }
@@ -361,6 +447,14 @@ VirtualDesktopOverlayMetrics FloatingButtonBody::_resolveVirtualDesktopOverlayMe
     return buildVirtualDesktopOverlayMetrics(physical, window()->devicePixelRatioF());
 }
 
+void FloatingButtonBody::_completeVideoTargetSelection(std::optional<VideoTargetChoice> choice) {
+    if (!_videoTargetPending || _videoTargetResult) return;  // later reports change nothing
+    _videoTargetResult = std::move(choice);
+    Q_EMIT videoTargetSelectionCompleted();
+}
+
+QString FloatingButtonBody::_formatDuration(qint64 ms) { return VideoRecordingHud::formatDuration(ms); }
+
 void FloatingButtonBody::_completeRegionSelection(const RegionSelectionResult& result) {
     if (!_regionPending || _regionResult) return;  // later reports change nothing
     _regionResult = result;
@@ -373,7 +467,8 @@ void FloatingButtonBody::_restorePanelGeometry(const FloatingButtonState& state)
 }
 
 QCoro::Task<std::optional<RegionCaptureSelection>> FloatingButtonBody::_requestRegionCaptureRect(
-    FloatingButtonState state) {
+    FloatingButtonState state, RegionRequestFor purpose) {
+    const bool forVideo = purpose == RegionRequestFor::video;
     QPointer<FloatingButtonBody> self(this);
     _regionPending = true;
     _regionResult.reset();
@@ -394,7 +489,14 @@ QCoro::Task<std::optional<RegionCaptureSelection>> FloatingButtonBody::_requestR
                                            .overlaySize = metrics.logicalSize()};
         if (result.cancelled) {
             selection->cancelled = true;
-            _restorePanelGeometry(state);
+            if (!forVideo) _restorePanelGeometry(state);
+        } else if (result.rect && result.rect->width() >= RegionSelectionSurface::kMinimumSide &&
+                   result.rect->height() >= RegionSelectionSurface::kMinimumSide && forVideo) {
+            // The window stays: the countdown takes it over where the area lies.
+            selection->rect = metrics.selectionToPhysicalRect(*result.rect);
+            selection->logicalRect = result.rect->normalized().translated(metrics.logicalOrigin());
+            selection->anchor = FloatingShellGeometry::_resolveAnchorRectForSelection(
+                platform::enumerateDisplays(), metrics.logicalOrigin(), result.rect->normalized());
         } else if (result.rect && result.rect->width() >= RegionSelectionSurface::kMinimumSide &&
                    result.rect->height() >= RegionSelectionSurface::kMinimumSide) {
             // Hidden before the area is handed on, so the overlay never shows in the capture.
@@ -406,14 +508,14 @@ QCoro::Task<std::optional<RegionCaptureSelection>> FloatingButtonBody::_requestR
             }
             selection->rect = metrics.selectionToPhysicalRect(*result.rect);
             _restorePanelGeometry(state);
-        } else {
+        } else if (!forVideo) {
             _restorePanelGeometry(state);
         }
     } catch (...) {
         if (self) {
             _regionPending = false;
             _regionResult.reset();
-            _restorePanelGeometry(state);
+            if (!forVideo) _restorePanelGeometry(state);
             _floating.add(FloatingButtonRegionSelectionEnded{});
         }
         throw;
@@ -423,6 +525,8 @@ QCoro::Task<std::optional<RegionCaptureSelection>> FloatingButtonBody::_requestR
 }
 
 void FloatingButtonBody::_handleModeTap(FloatingCaptureMode mode) {
+    // The mode is the recording's while one runs or starts.
+    if ((_videoRuntime && _videoRuntime->session()) || _isVideoFlowBusy) return;
     if (mode == FloatingCaptureMode::clip && _floating.state().isClipSessionActive) {
         _floating.add(FloatingButtonClipSessionStopped{});  // the clip button stops its session
         return;

@@ -3,6 +3,7 @@
 #include "features/floating_button/presentation/FloatingButtonState.h"
 #include "features/floating_button/presentation/RegionSelectionSurface.h"
 #include "features/floating_button/presentation/VirtualDesktopOverlayMetrics.h"
+#include "features/video/presentation/VideoTargetChoice.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QBoxLayout;
 
@@ -20,6 +22,12 @@ class CaptureBloc;
 class ClipSession;
 class FloatingButtonBloc;
 class PanelButton;
+class VideoCountdownSurface;
+class VideoRecordingFlow;
+class VideoRecordingHud;
+class VideoRecordingRuntimeService;
+class VideoRecordingService;
+class VideoTargetSelectionSurface;
 
 // What a region request gives: the area in physical desktop pixels, or why there is none.
 struct RegionCaptureSelection {
@@ -28,6 +36,10 @@ struct RegionCaptureSelection {
     bool windowWasHidden = false;  // the request hid the window before giving the area
     QPointF overlayOrigin{};
     QSizeF overlaySize{};
+    // For a recording: the drawn area in desktop coordinates, and the usable area of the
+    // display that holds it.
+    std::optional<QRectF> logicalRect{};
+    std::optional<QRectF> anchor{};
 };
 
 // What the floating window shows: a dark rounded panel with the viewer button, three quick
@@ -38,8 +50,11 @@ class FloatingButtonBody : public QWidget {
     Q_OBJECT
 public:
     FloatingButtonBody(FloatingButtonBloc& floating, QWidget* parent = nullptr);
-    // With the capture machine, the capture button in clip mode runs clip sessions.
+    // With the capture machine, the capture button in clip mode runs clip sessions; with the
+    // recorder and its runtime, the video mode records the screen.
     FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc* capture, QWidget* parent = nullptr);
+    FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc* capture, VideoRecordingRuntimeService* videoRuntime,
+                       VideoRecordingService* recorder, QWidget* parent = nullptr);
     ~FloatingButtonBody() override;
 
     void setState(const FloatingButtonState& state);
@@ -50,14 +65,25 @@ public:
     static QString _folderNameFromPath(const QString& path);
 
     // Lets the user draw a rectangle on the whole desktop: the window becomes the overlay
-    // for the time of the request and gets its panel geometry back afterwards.
-    QCoro::Task<std::optional<RegionCaptureSelection>> _requestRegionCaptureRect(FloatingButtonState state);
+    // for the time of the request and gets its panel geometry back afterwards. For a
+    // recording the window stays the overlay (the countdown takes it over) and the area
+    // comes with the display that holds it.
+    enum class RegionRequestFor { capture, video };
+    QCoro::Task<std::optional<RegionCaptureSelection>> _requestRegionCaptureRect(
+        FloatingButtonState state, RegionRequestFor purpose = RegionRequestFor::capture);
     VirtualDesktopOverlayMetrics _resolveVirtualDesktopOverlayMetrics() const;
 
     // The clip session, when this body has the capture machine to run one.
     ClipSession* clipSession() const { return _clipSession; }
     // A clip dialog owns the window: the shell leaves its size and place alone meanwhile.
     bool showsClipNamingTransition() const { return _showClipNamingTransition; }
+    // The recording flow, when this body has the recorder to run one.
+    VideoRecordingFlow* videoFlow() const { return _videoFlow; }
+    bool isVideoFlowBusy() const { return _isVideoFlowBusy; }
+    // The "MM:SS" of the recording HUD.
+    static QString _formatDuration(qint64 ms);
+    // Ends a pending target choice; later calls change nothing.
+    void _completeVideoTargetSelection(std::optional<VideoTargetChoice> choice);
 
 Q_SIGNALS:
     void dragStarted();
@@ -65,6 +91,7 @@ Q_SIGNALS:
     void dragMoved(QPoint topLeft);
     void dragFinished();
     void regionSelectionCompleted();
+    void videoTargetSelectionCompleted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,12 +112,16 @@ private:
     QCoro::Task<std::optional<FloatingButtonState>> _ensureEffectiveCaptureState();
     void _completeRegionSelection(const RegionSelectionResult& result);
     void _restorePanelGeometry(const FloatingButtonState& state);
-    void _showRegionSurface(bool shown);
     // A plain dark surface fills the window while it hosts a clip dialog, so that the panel
     // never shows in the resized window.
     void _setShowClipNamingTransition(bool shown);
     void _showPanelButtons();
+    // Shows what the window is at this moment: the target choice, the area overlay, the
+    // countdown, the panel (or the clip dialogs' backdrop) or the recording HUD.
+    void _refreshSurfaces();
+    bool _showsPanel() const;
     friend class ClipSession;
+    friend class VideoRecordingFlow;
 
     bool _beginPress(QPoint global);
     bool _continuePress(QPoint global);
@@ -109,6 +140,18 @@ private:
     std::optional<RegionSelectionResult> _regionResult;
 
     ClipSession* _clipSession = nullptr;
+    VideoRecordingRuntimeService* _videoRuntime = nullptr;
+    VideoRecordingFlow* _videoFlow = nullptr;
+    VideoTargetSelectionSurface* _videoTargetSurface = nullptr;
+    VideoCountdownSurface* _countdownSurface = nullptr;
+    VideoRecordingHud* _hud = nullptr;
+    bool _videoTargetPending = false;  // a flow waits for the target choice
+    std::optional<std::optional<VideoTargetChoice>> _videoTargetResult;
+    std::vector<platform::DisplayInfo> _videoTargetOptions;
+    std::optional<QRectF> _videoTargetAnchorRect;
+    std::optional<int> _videoCountdownSeconds;
+    std::optional<QString> _videoCountdownLabel;
+    bool _isVideoFlowBusy = false;
     bool _showClipNamingTransition = false;
     bool _isPickingFolder = false;
     bool _isClosingSystem = false;

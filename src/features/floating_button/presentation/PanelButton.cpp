@@ -11,6 +11,21 @@ PanelButton::PanelButton(Icon icon, int diameter, QWidget* parent)
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    _spinner.setInterval(40);
+    connect(&_spinner, &QTimer::timeout, this, [this] {
+        _spinnerAngle = (_spinnerAngle + 24) % 360;
+        update();
+    });
+}
+
+void PanelButton::setSpinner(bool spinning) {
+    if (spinning == _spinner.isActive()) return;
+    if (spinning) {
+        _spinner.start();
+    } else {
+        _spinner.stop();
+    }
+    update();
 }
 
 void PanelButton::setIcon(Icon icon) {
@@ -107,6 +122,12 @@ void PanelButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(QPointF(circle.right() - 9, circle.top() + 9), 4, 4);
+    }
+    if (_spinner.isActive()) {
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF arc(circle.right() - 15, circle.top() + 3, 12, 12);
+        painter.drawArc(arc, -_spinnerAngle * 16, 270 * 16);
     }
 }
 

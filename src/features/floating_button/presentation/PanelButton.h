@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QTimer>
 
 namespace zentrova {
 
@@ -17,6 +18,8 @@ public:
     void setSelected(bool selected);  // filled blue: the chosen mode
     void setRunning(bool running);    // a red ring: the mode's activity runs
     void setDot(bool dot);            // a small white dot at the upper right
+    void setSpinner(bool spinning);   // a small turning arc at the upper right: work under way
+    bool showsSpinner() const { return _spinner.isActive(); }
     void setBadge(const QString& label, bool active, bool empty);  // a quick project slot
 
     QSize sizeHint() const override { return {_diameter, _diameter}; }
@@ -37,6 +40,8 @@ private:
     bool _selected = false;
     bool _running = false;
     bool _dot = false;
+    QTimer _spinner;
+    int _spinnerAngle = 0;
     bool _isBadge = false;
     bool _badgeActive = false;
     bool _badgeEmpty = false;
