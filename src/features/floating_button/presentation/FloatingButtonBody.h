@@ -82,6 +82,8 @@ public:
     bool isVideoFlowBusy() const { return _isVideoFlowBusy; }
     // The "MM:SS" of the recording HUD.
     static QString _formatDuration(qint64 ms);
+    // Chooses the capture mode; nothing while a recording runs or starts.
+    void _handleModeTap(FloatingCaptureMode mode);
     // Ends a pending target choice; later calls change nothing.
     void _completeVideoTargetSelection(std::optional<VideoTargetChoice> choice);
 
@@ -105,7 +107,6 @@ private:
     void _layOut();
     void _refresh();
     QCoro::Task<> _handleCaptureTap();
-    void _handleModeTap(FloatingCaptureMode mode);
     QCoro::Task<> _handleSystemCloseTap();
     QCoro::Task<bool> _pickFolderForSlot(int slotIndex);
     std::optional<QString> _pickDirectoryPathModal();
