@@ -3,8 +3,12 @@
 //   win32_helper write FILE ARGS...  writes its arguments, one per line, into FILE
 //   win32_helper readclip FILE       writes the clipboard's CF_DIB block into FILE
 //   win32_helper holdclip MARKER     opens the clipboard, creates MARKER, keeps it open 3 s
+//   win32_helper sleep               sleeps a minute (a child that would outlive its parent)
+//   win32_helper adopt               starts "sleep", ties it to its own lifetime, prints the
+//                                    child's pid and "adopted" or "not adopted", then waits
 #include "platform/FileLock.h"
 #include "platform/Process.h"
+#include "platform/ScreenRecording.h"
 
 #include <windows.h>
 
@@ -52,6 +56,28 @@ int main(int argc, char** argv) {
         if (marker) std::fclose(marker);
         Sleep(3000);
         CloseClipboard();
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "sleep") {
+        Sleep(60000);
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "adopt") {
+        wchar_t self[MAX_PATH];
+        if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) return 2;
+        std::wstring commandLine = L"\"" + std::wstring(self) + L"\" sleep";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+            return 3;
+        }
+        const bool adopted = zentrova::platform::adoptChildForParentLifetime(info.dwProcessId);
+        std::printf("%lu %s\n", static_cast<unsigned long>(info.dwProcessId), adopted ? "adopted" : "not adopted");
+        std::fflush(stdout);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        Sleep(60000);
         return 0;
     }
     return 1;
