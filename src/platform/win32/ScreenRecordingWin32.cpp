@@ -84,7 +84,8 @@ void bindChildToParentLifetime() {
 namespace {
 
 // Never closed on purpose: the system closes it when this process ends, however it ends,
-// and closing the last handle is what kills the job's processes.
+// and closing the last handle is what kills the job's processes. It is not inheritable, so
+// that no child (started with inherited pipes) holds the job, and with it itself, alive.
 HANDLE parentLifetimeJob() {
     static const HANDLE job = [] {
         HANDLE created = CreateJobObjectW(nullptr, nullptr);
