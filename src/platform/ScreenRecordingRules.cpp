@@ -95,8 +95,11 @@ std::vector<std::string> recorderArguments(const RecordingArea& area, const std:
 }
 
 std::vector<std::string> fragmentedRecorderArguments(const RecordingArea& area, const std::string& outputPath) {
+    // Without flushing, the fragments of a still screen (a few hundred bytes each) wait in
+    // ffmpeg's write buffer: a part killed after seconds held nothing but its first box.
     return recorderArgumentsWith(area, outputPath,
-                                 {"-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "500000"});
+                                 {"-movflags", "+frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "500000",
+                                  "-flush_packets", "1"});
 }
 
 std::string concatListEntry(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "core/services/NativeScreenCaptureService.h"
 #include "core/services/ShareService.h"
 #include "core/services/VideoRecordingRuntimeService.h"
+#include "core/services/VideoRecordingService.h"
 #include "features/capture/data/CaptureRepository.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
@@ -43,6 +44,8 @@ void registerZentrovaServices(ServiceRegistry& registry) {
     registry.registerLazySingleton<ClipboardService>(
         [](ServiceRegistry&) { return std::make_shared<ClipboardService>(); });
     registry.registerLazySingleton<ShareService>([](ServiceRegistry&) { return std::make_shared<ShareService>(); });
+    registry.registerLazySingleton<VideoRecordingService>(
+        [](ServiceRegistry& r) { return std::make_shared<VideoRecordingService>(r.get<FileSystemService>()); });
     registry.registerLazySingleton<ViewerDocumentPersistenceService>([](ServiceRegistry& r) {
         return std::make_shared<ViewerDocumentPersistenceService>(r.get<FileSystemService>());
     });

@@ -1,0 +1,284 @@
+#include "core/services/FfmpegRecordingSession.h"
+
+#include "core/utils/Await.h"
+#include "core/utils/Failure.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace zentrova {
+
+namespace {
+
+QStringList toQt(const std::vector<std::string>& arguments) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(arguments.size()));
+    for (const auto& a : arguments) list.append(QString::fromStdString(a));
+    return list;
+}
+
+// ffmpeg prints the output's description once the encoder has taken the first frame and the
+// file's header is written. Earlier signs ("Input #0") come before the encoder has opened,
+// which can still fail (an unusable size, a busy encoder).
+const QString kFirstFrameSign = QStringLiteral("Output #0, ");
+
+const char* const kRecorderGone = "ffmpeg ya no está grabando: la grabación no se puede pausar.";
+
+// A join copies the streams, so it takes about as long as reading and writing the parts once:
+// a generous floor, and more time for every 10 MB.
+int joinTimeLimitMs(qint64 bytes) {
+    const qint64 ms = 30000 + bytes / (10 * 1024 * 1024) * 1000;
+    return static_cast<int>(std::min<qint64>(ms, 30 * 60 * 1000));
+}
+
+}  // namespace
+
+FfmpegRecordingSession::FfmpegRecordingSession(QString ffmpeg, platform::RecordingArea area, QString outputPath)
+    : _ffmpeg(std::move(ffmpeg)), _area(area), _outputPath(std::move(outputPath)) {}
+
+FfmpegRecordingSession::~FfmpegRecordingSession() {
+    // Dropped while recording (the process is quitting): SIGTERM lets ffmpeg close the part's
+    // last fragment, where the QProcess's own clean-up would kill it outright.
+    if (_recorder && _recorder->state() != QProcess::NotRunning) {
+        _recorder->disconnect(this);
+        _recorder->terminate();
+        _recorder->waitForFinished(1000);
+    }
+}
+
+QString FfmpegRecordingSession::stemOf(const QString& outputPath) {
+    return outputPath.endsWith(QStringLiteral(".mp4")) ? outputPath.chopped(4) : outputPath;
+}
+
+QProcess* FfmpegRecordingSession::_spawn(const QStringList& arguments) {
+    auto* process = new QProcess(this);
+    process->setProgram(_ffmpeg);
+    process->setArguments(arguments);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setChildProcessModifier([] { platform::bindChildToParentLifetime(); });
+    auto out = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
+    auto err = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
+    // The sign may be split between two reads: the tail of what came before is kept.
+    auto unseen = std::make_shared<QString>();
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process, out] { _append(*out, process->readAllStandardOutput()); });
+    connect(process, &QProcess::readyReadStandardError, this, [this, process, err, unseen] {
+        const qsizetype before = _log.size();
+        _append(*err, process->readAllStandardError());
+        if (_recording || process != _recorder) return;
+        *unseen += _log.mid(before);
+        if (unseen->contains(kFirstFrameSign)) {
+            _recording = true;
+            unseen->clear();
+        } else {
+            *unseen = unseen->right(kFirstFrameSign.size());
+        }
+    });
+    process->start();
+    // Tiny: it returns once the child has executed ffmpeg or failed to.
+    if (!process->waitForStarted(5000)) {
+        const QString reason = process->errorString();
+        process->kill();
+        process->deleteLater();
+        throw Failure(reason);
+    }
+    if (!platform::adoptChildForParentLifetime(process->processId())) {
+        _log += QStringLiteral("[ffmpeg no quedó ligado a este proceso: sobreviviría a un cierre forzoso]\n");
+    }
+    return process;
+}
+
+void FfmpegRecordingSession::_append(QStringDecoder& decoder, const QByteArray& bytes) {
+    _log += QString(decoder.decode(bytes));
+    // Trimmed in steps rather than on every read, so that appending stays cheap.
+    if (_log.size() > kLogLimit + kLogLimit / 4) _log.remove(0, _log.size() - kLogLimit);
+}
+
+QString FfmpegRecordingSession::_recentLogLines(int count) const {
+    QStringList lines = _log.split(QLatin1Char('\n'));
+    // The line feed that ends the last line starts no line of its own.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines.mid(std::max<qsizetype>(0, lines.size() - count)).join(QLatin1Char('\n'));
+}
+
+QCoro::Task<> FfmpegRecordingSession::begin() {
+    auto keep = shared_from_this();
+    co_await _startPart();
+}
+
+QCoro::Task<> FfmpegRecordingSession::_startPart() {
+    auto keep = shared_from_this();
+    const QString part = stemOf(_outputPath) + QStringLiteral(".part%1.mp4").arg(_nextPart++);
+    _recording = false;
+    QPointer<QProcess> process = _spawn(toQt(platform::fragmentedRecorderArguments(_area, part.toStdString())));
+    _recorder = process;
+
+    // The caller's clock (the HUD's) starts when this returns: waiting for the first frame
+    // makes it agree with the file. A child that has not shown it within the limit is taken
+    // as recording all the same.
+    QElapsedTimer waited;
+    waited.start();
+    while (process && process->state() != QProcess::NotRunning && !_recording) {
+        const int remaining = kStartWaitMs - static_cast<int>(waited.elapsed());
+        if (remaining <= 0) break;
+        const int outcome = co_await async::waitForAny(process.data(), remaining, &QProcess::finished,
+                                                       &QProcess::readyReadStandardError,
+                                                       &QProcess::readyReadStandardOutput);
+        (void)outcome;
+    }
+
+    if (process && process->state() != QProcess::NotRunning) {
+        _parts.append(part);
+        connect(process.data(), &QProcess::finished, this, [this, process] {
+            if (process == _recorder) {
+                _recorder = nullptr;
+                Q_EMIT recorderEnded();
+            }
+        });
+        co_return;
+    }
+
+    _recorder = nullptr;
+    int code = -1;
+    if (process) {
+        process->kill();
+        if (process->exitStatus() == QProcess::NormalExit) code = process->exitCode();
+        process->disconnect(this);
+        process->deleteLater();
+    }
+    // What a failed start wrote holds no recording worth keeping.
+    QFile::remove(part);
+    throw Failure(QStringLiteral("ffmpeg falló al arrancar (Código ") + QString::number(code) +
+                  QStringLiteral(").\nLogs recientes:\n") + _recentLogLines(6));
+}
+
+QCoro::Task<> FfmpegRecordingSession::_quitRunningPart() {
+    auto keep = shared_from_this();
+    QPointer<QProcess> process = _recorder;
+    _recorder = nullptr;
+    if (!process) co_return;
+    if (process->state() != QProcess::NotRunning) {
+        // "q" makes ffmpeg finish the part and exit; the write channel is closed once the
+        // command has gone out. Failures of these steps only show in the wait below.
+        process->write("q\n");
+        process->closeWriteChannel();
+        const int outcome = co_await async::waitForAny(process.data(), kQuitWaitMs, &QProcess::finished);
+        (void)outcome;
+    }
+    if (process && process->state() != QProcess::NotRunning) {
+        // The part is fragmented MP4: killed, it keeps everything up to its last fragment.
+        process->kill();
+        const int outcome = co_await async::waitForAny(process.data(), kQuitWaitMs, &QProcess::finished);
+        (void)outcome;
+    }
+    if (process) process->deleteLater();
+}
+
+QCoro::Task<> FfmpegRecordingSession::togglePause() {
+    auto keep = shared_from_this();
+    if (_stopped) co_return;
+    if (!_paused) {
+        if (!_recorder || _recorder->state() != QProcess::Running) throw Failure(kRecorderGone);
+        co_await _quitRunningPart();
+        _paused = true;
+        co_return;
+    }
+    co_await _startPart();
+    _paused = false;
+}
+
+QCoro::Task<VideoRecordingStopResult> FfmpegRecordingSession::stop() {
+    auto keep = shared_from_this();
+    if (!_stopped) {
+        _stopped = true;
+        co_await _quitRunningPart();
+        try {
+            const VideoRecordingStopResult joined = co_await _joinParts();
+            co_return joined;
+        } catch (const Failure& failure) {
+            _log += QStringLiteral("[no se pudieron unir las partes: ") + failure.message() + QStringLiteral("]\n");
+        }
+    }
+    QFileInfo out(_outputPath);
+    VideoRecordingStopResult result;
+    result.fileExists = out.isFile();
+    result.fileSizeBytes = result.fileExists ? out.size() : 0;
+    co_return result;
+}
+
+QCoro::Task<VideoRecordingStopResult> FfmpegRecordingSession::_joinParts() {
+    auto keep = shared_from_this();
+    QStringList usable;
+    qint64 bytes = 0;
+    for (const QString& part : _parts) {
+        const QFileInfo info(part);
+        if (info.isFile() && info.size() > 0) {
+            usable.append(part);
+            bytes += info.size();
+        }
+    }
+    VideoRecordingStopResult result;
+    if (usable.isEmpty()) co_return result;
+
+    const QString listPath = stemOf(_outputPath) + QStringLiteral(".parts.txt");
+    QStringList arguments{QStringLiteral("-y")};
+    if (usable.size() == 1) {
+        arguments << QStringLiteral("-i") << usable.first();
+    } else {
+        // Names relative to the list, which sits beside the parts: the folder's own path
+        // never has to survive the list's quoting.
+        QByteArray list;
+        for (const QString& part : usable) {
+            list += QByteArray::fromStdString(platform::concatListEntry(QFileInfo(part).fileName().toStdString()));
+        }
+        QFile file(listPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(list) != list.size()) {
+            file.close();
+            QFile::remove(listPath);
+            co_return result;
+        }
+        file.close();
+        arguments << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0")
+                  << QStringLiteral("-i") << listPath;
+    }
+    arguments << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-movflags")
+              << QStringLiteral("+faststart") << _outputPath;
+
+    QPointer<QProcess> join;
+    try {
+        join = _spawn(arguments);
+    } catch (const Failure&) {
+        QFile::remove(listPath);
+        throw;
+    }
+    join->closeWriteChannel();
+    const int outcome = co_await async::waitForAny(join.data(), joinTimeLimitMs(bytes), &QProcess::finished);
+    (void)outcome;
+    bool succeeded = join && join->state() == QProcess::NotRunning && join->exitStatus() == QProcess::NormalExit &&
+                     join->exitCode() == 0;
+    if (join && join->state() != QProcess::NotRunning) {
+        join->kill();
+        const int killed = co_await async::waitForAny(join.data(), kQuitWaitMs, &QProcess::finished);
+        (void)killed;
+    }
+    if (join) join->deleteLater();
+
+    const QFileInfo out(_outputPath);
+    succeeded = succeeded && out.isFile() && out.size() > 0;
+    QFile::remove(listPath);
+    if (!succeeded) {
+        // A half-written file must not pass for the recording; the parts still hold it.
+        QFile::remove(_outputPath);
+        co_return result;
+    }
+    for (const QString& part : _parts) QFile::remove(part);
+    result.fileExists = true;
+    result.fileSizeBytes = out.size();
+    co_return result;
+}
+
+}  // namespace zentrova
