@@ -143,6 +143,8 @@ TEST(VideoScreens, TheTargetCardOffersTheRegionAndShowsEachDisplayDisabled) {
     EXPECT_EQ(target.label("videoTargetText")->text(), "Elige si vas a grabar una región o una pantalla completa.");
     EXPECT_EQ(target.label("videoTargetFooter")->text(), "Clic derecho para cancelar");
     EXPECT_EQ(target.surface->cancelButton()->text(), "Cancelar");
+    // The desktop shows through, darkened by 18 % black, beside the card.
+    EXPECT_EQ(qAlpha(target.surface->grab().toImage().pixel(2, 2)), 46);
     EXPECT_FALSE(target.surface->cancelButton()->icon().isNull());
 
     struct Tile {
@@ -461,6 +463,17 @@ TEST(VideoScreens, ANewNoticeReplacesThePreviousOneAndEachGoesAwayByItself) {
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->isVisible());
     EXPECT_LE(second->width(), FloatingNotice::kMaxWidth);
+    EXPECT_GE(second->height(), 2 * QFontMetrics(second->font()).lineSpacing());  // more than one line
+
+    // A failure's text of hundreds of lines keeps the notice to a few of them.
+    QString flood;
+    for (int i = 0; i < 300; ++i) flood += "frame=" + QString::number(i) + " fps=60 q=23.0\n";
+    QPointer<FloatingNotice> third = FloatingNotice::showNotice(&docked.window, "No se pudo cambiar pausa: " + flood);
+    EXPECT_LE(third->height(), 200);
+    EXPECT_TRUE(docked.usable.contains(third->frameGeometry()));
+    EXPECT_EQ(third->text(), "No se pudo cambiar pausa: " + flood);
+    EXPECT_TRUE(waitUntil([&] { return !second; }));
+    second = third;
     EXPECT_EQ(docked.window.findChildren<FloatingNotice*>().size(), 1);
 
     second->setDisplayTime(30);

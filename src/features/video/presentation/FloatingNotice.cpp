@@ -69,7 +69,9 @@ FloatingNotice::FloatingNotice(QWidget* floatingWindow, const QString& text)
     const QFontMetrics metrics(font());
     const QRect textBox = metrics.boundingRect(QRect(0, 0, kMaxWidth - 2 * kPaddingX, 10000),
                                                Qt::TextWordWrap | Qt::AlignLeft, text);
-    setFixedSize(textBox.width() + 2 * kPaddingX + 1, std::max(textBox.height(), metrics.height()) + 2 * kPaddingY);
+    // A failure's text can run long: the notice shows its first lines, never a wall over the desktop.
+    const int textHeight = std::clamp(textBox.height(), metrics.height(), kMaxLines * metrics.lineSpacing());
+    setFixedSize(textBox.width() + 2 * kPaddingX + 1, textHeight + 2 * kPaddingY);
 
     _hideTimer.setSingleShot(true);
     _hideTimer.setInterval(kDisplayMs);

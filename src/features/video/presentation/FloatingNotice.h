@@ -15,6 +15,7 @@ public:
     static constexpr int kDisplayMs = 4000;
     static constexpr int kMaxWidth = 360;
     static constexpr int kGap = 10;
+    static constexpr int kMaxLines = 6;
 
     // Shows `text` beside `floatingWindow`, in place of any notice it shows already.
     static FloatingNotice* showNotice(QWidget* floatingWindow, const QString& text);
