@@ -1,5 +1,6 @@
 // The recording flow in the floating panel: target choice, area, countdown, HUD, pause and
 // stop, with the real state machines and shell and a recorder the test plays.
+#include "core/navigation/FloatingShellGeometry.h"
 #include "core/navigation/ShellPage.h"
 #include "core/services/CaptureService.h"
 #include "core/services/ClipboardService.h"
@@ -27,6 +28,8 @@
 #include "features/video/presentation/VideoStartFailureDialog.h"
 #include "features/video/presentation/VideoTargetOptionTile.h"
 #include "features/video/presentation/VideoTargetSelectionSurface.h"
+#include "platform/ScreenGrabber.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -72,7 +75,8 @@ public:
         projects.push_back(project);
         targets.push_back(target);
         if (failure) throw Failure(*failure);
-        co_return session;
+        std::shared_ptr<VideoRecordingSession> given = session;  // a copy: the test keeps its own
+        co_return given;
     }
     bool excludeFloatingWindowFromCapture() override { return excludes; }
 
@@ -84,13 +88,14 @@ public:
 };
 
 class VideoRecordingFlowTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         folder = folders.makeFolder("qa/Login");
         floating.add(FloatingButtonQuickSlotFolderSelected{0, folder});
         ASSERT_TRUE(test::waitUntil([&] { return floating.state().activeProject.has_value(); }));
         floating.add(FloatingButtonCaptureModeChanged{FloatingCaptureMode::video});
         page = new ShellPage(floating, captureBloc, &runtime, &recorder);
+        page->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);  // as the floating role's window
         page->show();
         test::pump(200);  // docked at its place
         body = page->body();
@@ -99,7 +104,7 @@ protected:
                          [this](const QString& text) { notices << text; });
         QObject::connect(body->videoFlow(), &VideoRecordingFlow::countdownStepShown,
                          [this](int n) { countdown.push_back(n); });
-        docked = page->geometry();
+        dockedPosition = floating.state().position;
     }
     void TearDown() override { delete page; }
 
@@ -139,8 +144,12 @@ protected:
         std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
         return index < buttons.size() ? buttons[index] : nullptr;
     }
+    // The panel at its docked place: collapsed, or slid out when the pointer is over it.
     bool panelBack() const {
-        return page->geometry() == docked && !floating.state().isVideoOverlayActive &&
+        const FloatingButtonState& state = floating.state();
+        const QPoint place = FloatingShellGeometry::_effectiveWindowPosition(state, page->isHoverExpanded()).toPoint();
+        return state.position == dockedPosition && page->size() == state.windowSize().toSize() &&
+               page->pos() == place && !state.isVideoOverlayActive &&
                !floating.state().isVideoRecordingHud && !floating.state().isRegionSelecting && !body->isVideoFlowBusy();
     }
 
@@ -161,7 +170,7 @@ protected:
     QString folder;
     ShellPage* page = nullptr;
     FloatingButtonBody* body = nullptr;
-    QRect docked;
+    QPointF dockedPosition;
     QStringList notices;
     std::vector<int> countdown;
 };
@@ -243,7 +252,8 @@ TEST_F(VideoRecordingFlowTest, CancellingTheChoiceOrDrawingTooSmallGivesThePanel
         ASSERT_TRUE(test::waitUntil([&] { return targetSurface() != nullptr; }));
         EXPECT_TRUE(floating.state().isVideoOverlayActive);
         c.cancel(*this);
-        ASSERT_TRUE(test::waitUntil([&] { return panelBack(); })) << testing::PrintToString(page->geometry());
+        ASSERT_TRUE(test::waitUntil([&] { return panelBack(); }))
+            << testing::PrintToString(page->geometry());
         EXPECT_TRUE(countdown.empty());
         EXPECT_TRUE(recorder.targets.empty());
         EXPECT_TRUE(body->findChild<PanelButton*>(QStringLiteral("floatingCaptureButton"))->isVisible());
