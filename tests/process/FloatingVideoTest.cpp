@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -112,28 +113,115 @@ protected:
             << testing::PrintToString(geometry());
         test::pump(150);
     }
-    // The target choice's card on the 1920 x 1080 display: its enabled tile.
-    static QPoint areaTile() { return {960, kCardTop + kAreaTileCentre}; }
-    void drawArea(QPoint from, QPoint to) {
-        ASSERT_TRUE(test::waitUntil([&] { return eventLogged("video-overlay-area"); }, 3000) || true);
+    // The target choice's card on the 1920 x 1080 display: its one enabled tile.
+    static QPoint areaTile() { return {960, 333}; }
+    // The HUD's buttons, with the HUD centred at the top of that display.
+    static QPoint hudPause() { return {740 + 374, 18 + 26}; }
+    static QPoint hudStop() { return {740 + 414, 18 + 26}; }
+    // From the capture button to the HUD: the area chosen, drawn and counted down.
+    void recordArea(QPoint from, QPoint to) {
+        openTargetChoice();
+        clickAt(areaTile());
+        test::pump(400);
         test::dragPointer(from, to);
+        ASSERT_TRUE(test::waitUntil([&] { return eventLogged("video-countdown 3"); }, 4000)) << events().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(740, 18, 440, 52); }, 8000))
+            << testing::PrintToString(geometry()) << events().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return eventLogged("video-recording-started"); }, 4000)) << events().toStdString();
     }
-    bool eventLogged(const QString& text) const {
+    QString events() const {
         QFile log(folders.root() + "/events.log");
-        return log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(text);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
+    bool eventLogged(const QString& text) const { return events().contains(text); }
 
     QString window() const { return test::visibleWindow("^Zentrova - Pantalla flotante$"); }
     QRect geometry() const { return test::windowGeometry(window()); }
-
-    // Where the card of the target choice and its tile sit on a 1920 x 1080 display.
-    static constexpr int kCardTop = 220;
-    static constexpr int kAreaTileCentre = 0;  // set from the surface's layout
 
     test::ScopedUserFolders folders;
     std::unique_ptr<test::ChildProcess> panel;
     QRect docked;
 };
+
+TEST_F(FloatingShellVideoTest, AnAreaIsRecordedWithItsPauseLeftOutIntoTheProjectFolder) {
+    const QString project = storeProject();
+    launch();
+    recordArea({200, 300}, {840, 660});  // 640 x 360, clear of the HUD
+    QElapsedTimer clock;
+    clock.start();
+    test::pump(3000);
+    clickAt(hudPause());
+    test::pump(2000);
+    clickAt(hudPause());  // resume
+    test::pump(2000);
+    clickAt(hudStop());
+    ASSERT_TRUE(test::waitUntil([&] { return eventLogged("notice "); }, 10000)) << events().toStdString();
+    EXPECT_TRUE(eventLogged("notice Video guardado en la carpeta activa")) << events().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == docked; }, 4000)) << testing::PrintToString(geometry());
+    const QStringList videos = QDir(project).entryList({"*.mp4"}, QDir::Files);
+    ASSERT_EQ(videos.size(), 1) << videos.join(", ").toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d{8}_\\d{6}_video\\.mp4$").match(videos[0]).hasMatch()) << videos[0].toStdString();
+    const Probe video = probe(project + "/" + videos[0]);
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_EQ(video.size, QSize(640, 360));
+    EXPECT_NEAR(video.seconds, 5.0, 0.5);
+    EXPECT_TRUE(video.faststart);
+    EXPECT_TRUE(QDir(project).entryList({"*.part*", "*.txt"}, QDir::Files).isEmpty());
+}
+
+TEST_F(FloatingShellVideoTest, WithoutFfmpegTheStartFailsWithItsDialogAndThePanelComesBack) {
+    const QString project = storeProject();
+    QProcessEnvironment noFfmpeg;
+    noFfmpeg.insert("PATH", folders.makeFolder("bin-without-ffmpeg"));
+    launch(noFfmpeg);
+    openTargetChoice();
+    clickAt(areaTile());
+    test::pump(400);
+    test::dragPointer({300, 300}, {700, 600});
+    const QString message = "Exception: No se encontró ffmpeg empaquetado para iniciar la grabación.";
+    ASSERT_TRUE(test::waitUntil([&] { return eventLogged("video-start-failure " + message); }, 8000)) << events().toStdString();
+    QString dialog;
+    ASSERT_TRUE(test::waitUntil([&] { return !(dialog = test::visibleWindow("^Fallo al iniciar captura$")).isEmpty(); }))
+        << events().toStdString();
+    EXPECT_FALSE(eventLogged("notice "));  // the notice waits for the dialog
+    xdotool({"windowactivate", "--sync", dialog});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(test::waitUntil([&] { return eventLogged("notice No se pudo iniciar la grabación: " + message); }))
+        << events().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == docked; }, 4000)) << testing::PrintToString(geometry());
+    EXPECT_TRUE(QDir(project).entryList({"*.mp4"}, QDir::Files).isEmpty());
+}
+
+TEST_F(FloatingShellVideoTest, CancellingTheChoiceOrDrawingTooLittleGivesThePanelBackAtItsPlace) {
+    storeProject();
+    launch();
+    openTargetChoice();
+    clickAt({300, 900}, 3);  // a right click anywhere
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == docked; }, 4000)) << testing::PrintToString(geometry());
+    openTargetChoice();
+    clickAt(areaTile());
+    test::pump(400);
+    test::dragPointer({500, 500}, {502, 540});  // 2 x 40
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == docked; }, 4000)) << testing::PrintToString(geometry());
+    EXPECT_FALSE(eventLogged("video-countdown"));
+}
+
+TEST_F(FloatingShellVideoTest, APanelKilledWhileRecordingTakesItsFfmpegAlongAndLeavesAReadablePart) {
+    const QString project = storeProject();
+    launch();
+    recordArea({100, 200}, {740, 560});
+    test::pump(3000);
+    ASSERT_FALSE(ffmpegProcessesNaming(project).isEmpty());
+    ::kill(static_cast<pid_t>(panel->pid()), SIGKILL);
+    ASSERT_TRUE(panel->waitForExit(3000));
+    EXPECT_TRUE(test::waitUntil([&] { return ffmpegProcessesNaming(project).isEmpty(); }, 5000))
+        << ffmpegProcessesNaming(project).join(", ").toStdString();
+    const QStringList parts = QDir(project).entryList({"*.part*.mp4"}, QDir::Files);
+    ASSERT_EQ(parts.size(), 1);
+    const Probe part = probe(project + "/" + parts[0]);
+    EXPECT_EQ(part.codec, "h264");
+    EXPECT_GE(part.seconds, 2.0);
+}
 
 }  // namespace
 }  // namespace zentrova

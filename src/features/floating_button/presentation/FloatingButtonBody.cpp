@@ -153,11 +153,14 @@ void FloatingButtonBody::_refreshSurfaces() {
         surface->setVisible(visible);
         if (visible) surface->raise();
     };
-    if (shown == Shown::target) {
+    // The choice is laid out once, when it appears: redrawing it later must not take back a
+    // choice the user has just made.
+    const bool targetAppears = shown == Shown::target && !_videoTargetSurface->isVisible();
+    place(_videoTargetSurface, shown == Shown::target);
+    if (targetAppears) {
         _videoTargetSurface->setOptions(_videoTargetOptions,
                                         _videoTargetAnchorRect.value_or(QRectF(0, 0, 1200, 800)));
     }
-    place(_videoTargetSurface, shown == Shown::target);
     place(_regionSurface, shown == Shown::region);
     if (shown == Shown::countdown) {
         _countdownSurface->setCountdown(*_videoCountdownSeconds, _videoCountdownLabel.value_or(QString()));

@@ -170,17 +170,16 @@ QCoro::Task<std::optional<VideoTargetChoice>> VideoRecordingFlow::_requestVideoT
         window->setFixedSize(state.windowSize().toSize());
         window->move(state.position.toPoint());
     };
-    _body._videoTargetPending = true;
-    _body._videoTargetResult.reset();
+    // The surface places its card relative to the overlay's own corner.
     _body._videoTargetOptions = displays;
-    _body._videoTargetAnchorRect = anchor;
-    _floating.add(FloatingButtonVideoOverlayStarted{});
+    _body._videoTargetAnchorRect = anchor.translated(-metrics.logicalOrigin());
+    _body._videoTargetResult.reset();
+    _body._videoTargetPending = true;
     std::optional<VideoTargetChoice> choice;
     try {
+        _floating.add(FloatingButtonVideoOverlayStarted{});
         window->setFixedSize(metrics.logicalSize().toSize());
         window->move(metrics.logicalOrigin().toPoint());
-        // The surface places its card relative to the overlay's own corner.
-        _body._videoTargetAnchorRect = anchor.translated(-metrics.logicalOrigin());
         _body._refreshSurfaces();
         window->raise();
         co_await async::delay(kOverlaySettleMs);

@@ -126,6 +126,9 @@ void VideoTargetSelectionSurface::setOptions(const std::vector<platform::Display
     for (VideoTargetOptionTile* tile : _tiles) {
         _tileColumn->addWidget(tile);
         tile->installEventFilter(this);
+        // A child made after its window is showing stays hidden unless told, and the layout
+        // would then leave it no room.
+        tile->show();
     }
     _placeCard();
     update();
