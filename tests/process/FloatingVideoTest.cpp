@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace zentrova {
@@ -74,14 +75,16 @@ protected:
         if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "needs ffmpeg";
     }
     // Starts the floating role and waits until it sits docked at the top.
-    void launch(const QProcessEnvironment& extra = {}) {
+    void launch(const QProcessEnvironment& extra = {}, int scale = 1) {
+        _scale = scale;
         QProcessEnvironment env = folders.environment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
         env.insert(QStringLiteral("ZENTROVA_EVENT_LOG"), folders.root() + "/events.log");
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
         xdotool({"mousemove", "960", "700"});
         panel = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE), QStringList{}, env);
         ASSERT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 10000)) << panel->standardError().toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 18 - 96; }, 5000))
+        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == (18 - 96) * scale; }, 5000))
             << testing::PrintToString(geometry());
         docked = geometry();
     }
@@ -91,9 +94,9 @@ protected:
     // panel's left end (capture 273, video 480).
     void clickOnPanel(int x) {
         const QRect at = geometry();
-        xdotool({"mousemove", QString::number(at.x() + x), "5"});
+        xdotool({"mousemove", QString::number(at.x() + x * _scale), "5"});
         ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
-        xdotool({"mousemove", QString::number(at.x() + x), "48"});
+        xdotool({"mousemove", QString::number(at.x() + x * _scale), QString::number(48 * _scale)});
         test::pump(100);
         xdotool({"click", "1"});
     }
@@ -113,11 +116,16 @@ protected:
             << testing::PrintToString(geometry());
         test::pump(150);
     }
-    // The target choice's card on the 1920 x 1080 display: its one enabled tile.
-    static QPoint areaTile() { return {960, 333}; }
-    // The HUD's buttons, with the HUD centred at the top of that display.
-    static QPoint hudPause() { return {740 + 374, 18 + 26}; }
-    static QPoint hudStop() { return {740 + 414, 18 + 26}; }
+    // The target choice's card on the 1920 x 1080 display: its one enabled tile, 112 units
+    // below the card's top, which depends on the display's height in units.
+    QPoint areaTile() const {
+        const int top = std::clamp((1080 / _scale - 420) / 2, 24, 220);
+        return {960, (top + 112) * _scale};
+    }
+    // The HUD, centred at the top of that display, and its buttons.
+    QRect hud() const { return QRect(((1920 / _scale - 440) / 2) * _scale, 18 * _scale, 440 * _scale, 52 * _scale); }
+    QPoint hudPause() const { return hud().topLeft() + QPoint(374, 26) * _scale; }
+    QPoint hudStop() const { return hud().topLeft() + QPoint(414, 26) * _scale; }
     // From the capture button to the HUD: the area chosen, drawn and counted down.
     void recordArea(QPoint from, QPoint to) {
         openTargetChoice();
@@ -125,7 +133,7 @@ protected:
         test::pump(400);
         test::dragPointer(from, to);
         ASSERT_TRUE(test::waitUntil([&] { return eventLogged("video-countdown 3"); }, 4000)) << events().toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return geometry() == QRect(740, 18, 440, 52); }, 8000))
+        ASSERT_TRUE(test::waitUntil([&] { return geometry() == hud(); }, 8000))
             << testing::PrintToString(geometry()) << events().toStdString();
         ASSERT_TRUE(test::waitUntil([&] { return eventLogged("video-recording-started"); }, 4000)) << events().toStdString();
     }
@@ -141,6 +149,7 @@ protected:
     test::ScopedUserFolders folders;
     std::unique_ptr<test::ChildProcess> panel;
     QRect docked;
+    int _scale = 1;
 };
 
 TEST_F(FloatingShellVideoTest, AnAreaIsRecordedWithItsPauseLeftOutIntoTheProjectFolder) {
@@ -167,6 +176,22 @@ TEST_F(FloatingShellVideoTest, AnAreaIsRecordedWithItsPauseLeftOutIntoTheProject
     EXPECT_NEAR(video.seconds, 5.0, 0.5);
     EXPECT_TRUE(video.faststart);
     EXPECT_TRUE(QDir(project).entryList({"*.part*", "*.txt"}, QDir::Files).isEmpty());
+}
+
+TEST_F(FloatingShellVideoTest, OnAScaledDisplayTheRecordingHasTheAreasPhysicalPixels) {
+    const QString project = storeProject();
+    launch({}, 2);
+    recordArea({1000, 500}, {1640, 860});  // 640 x 360 pixels, 320 x 180 units
+    test::pump(1500);
+    clickAt(hudStop());
+    ASSERT_TRUE(test::waitUntil([&] { return eventLogged("notice "); }, 10000)) << events().toStdString();
+    EXPECT_TRUE(eventLogged("notice Video guardado en la carpeta activa")) << events().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return geometry() == docked; }, 4000)) << testing::PrintToString(geometry());
+    const QStringList videos = QDir(project).entryList({"*.mp4"}, QDir::Files);
+    ASSERT_EQ(videos.size(), 1);
+    const Probe video = probe(project + "/" + videos[0]);
+    EXPECT_EQ(video.size, QSize(640, 360));
+    EXPECT_NEAR(video.seconds, 1.5, 0.5);
 }
 
 TEST_F(FloatingShellVideoTest, WithoutFfmpegTheStartFailsWithItsDialogAndThePanelComesBack) {
