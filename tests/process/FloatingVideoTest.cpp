@@ -153,17 +153,24 @@ protected:
 };
 
 TEST_F(FloatingShellVideoTest, AnAreaIsRecordedWithItsPauseLeftOutIntoTheProjectFolder) {
-    const QString project = storeProject();
+    // A folder name with what ffmpeg's URLs and option parsing would take up.
+    const QString project = test::storeProjectFolder(folders, "qa/Bug #12? (ñ) -x");
     launch();
     recordArea({200, 300}, {840, 660});  // 640 x 360, clear of the HUD
+    // 3 s recording, 2 s paused, 2 s recording. The pointer waits on the button and each click
+    // is timed where it happens: starting xdotool takes a while on a busy machine.
     QElapsedTimer clock;
     clock.start();
-    test::pump(3000);
-    clickAt(hudPause());
-    test::pump(2000);
-    clickAt(hudPause());  // resume
-    test::pump(2000);
-    clickAt(hudStop());
+    const auto clickAfter = [&](QPoint button, qint64 at) {
+        xdotool({"mousemove", QString::number(button.x()), QString::number(button.y())});
+        test::pump(static_cast<int>(std::max<qint64>(0, at - clock.elapsed())));
+        const qint64 before = clock.elapsed();
+        xdotool({"click", "1"});
+        return (before + clock.elapsed()) / 2;
+    };
+    const qint64 pausedAt = clickAfter(hudPause(), 3000);
+    const qint64 resumedAt = clickAfter(hudPause(), pausedAt + 2000);
+    const qint64 stoppedAt = clickAfter(hudStop(), resumedAt + 2000);
     ASSERT_TRUE(test::waitUntil([&] { return eventLogged("notice "); }, 10000)) << events().toStdString();
     EXPECT_TRUE(eventLogged("notice Video guardado en la carpeta activa")) << events().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return geometry() == docked; }, 4000)) << testing::PrintToString(geometry());
@@ -173,9 +180,15 @@ TEST_F(FloatingShellVideoTest, AnAreaIsRecordedWithItsPauseLeftOutIntoTheProject
     const Probe video = probe(project + "/" + videos[0]);
     EXPECT_EQ(video.codec, "h264");
     EXPECT_EQ(video.size, QSize(640, 360));
-    EXPECT_NEAR(video.seconds, 5.0, 0.5);
+    const double clicked = (pausedAt + (stoppedAt - resumedAt)) / 1000.0;
+    EXPECT_NEAR(clicked, 5.0, 0.5);
+    EXPECT_NEAR(video.seconds, clicked, 0.5);
+    // The HUD's time at the stop agrees with the file.
+    const QRegularExpressionMatch hud = QRegularExpression("video-stop elapsed-ms (\\d+)").match(events());
+    ASSERT_TRUE(hud.hasMatch()) << events().toStdString();
+    EXPECT_NEAR(video.seconds, hud.captured(1).toDouble() / 1000.0, 0.5);
     EXPECT_TRUE(video.faststart);
-    EXPECT_TRUE(QDir(project).entryList({"*.part*", "*.txt"}, QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(project).entryList(QDir::Files), videos);  // no part or list left
 }
 
 TEST_F(FloatingShellVideoTest, OnAScaledDisplayTheRecordingHasTheAreasPhysicalPixels) {

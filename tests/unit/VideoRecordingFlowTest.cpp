@@ -205,6 +205,16 @@ TEST_F(VideoRecordingFlowTest, AnAreaIsCountedDownRecordedFromTheHudPausedAndSto
     EXPECT_TRUE(body->findChild<PanelButton*>(QStringLiteral("floatingCaptureButton"))->isVisible());
 }
 
+TEST_F(VideoRecordingFlowTest, AnFfmpegThatEndsByItselfEndsTheRecordingWithWhatItWrote) {
+    chooseArea();
+    drawArea({10, 200}, {400, 500});
+    ASSERT_TRUE(test::waitUntil([&] { return recording(); }));
+    Q_EMIT recorder.session->recorderEnded();
+    ASSERT_TRUE(test::waitUntil([&] { return panelBack() && runtime.session() == nullptr; }));
+    EXPECT_EQ(recorder.session->stops, 1);
+    EXPECT_EQ(notices, QStringList{QStringLiteral("La grabación se interrumpió: se guardó lo grabado hasta ese momento")});
+}
+
 TEST_F(VideoRecordingFlowTest, ModeButtonsAndASecondStartDoNothingWhileARecordingRuns) {
     chooseArea();
     drawArea({10, 200}, {400, 500});

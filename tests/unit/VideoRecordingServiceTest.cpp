@@ -269,13 +269,14 @@ TEST(VideoRecordingServiceTest, AJoinThatFailsReportsNoFileAndKeepsTheParts) {
     const QString name = QFileInfo(stem).fileName();
     EXPECT_EQ(filesIn(folder), (QStringList{name + ".part1.mp4", name + ".part2.mp4"}));
 
-    // The parts were joined by copying their streams, named relative to the list beside them.
+    // The parts were joined by copying their streams, named relative to the list beside them,
+    // the join running in their folder, into a file of its own that a failure removes.
     QFile args(tool + "/join.args"), list(tool + "/join.list");
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
-              (QStringList{"-y", "-f", "concat", "-safe", "0", "-i", stem + ".parts.txt", "-c", "copy", "-movflags",
-                           "+faststart", session->outputPath()}));
+              (QStringList{"-y", "-f", "concat", "-safe", "0", "-i", name + ".parts.txt", "-c", "copy", "-movflags",
+                           "+faststart", stem + ".joining.mp4"}));
     EXPECT_EQ(list.readAll(), QByteArray::fromStdString(platform::concatListEntry((name + ".part1.mp4").toStdString()) +
                                                         platform::concatListEntry((name + ".part2.mp4").toStdString())));
 }
@@ -371,7 +372,8 @@ protected:
 };
 
 TEST_F(VideoRecordingX11Test, PausedSpansAreLeftOutOfTheFileWhoseIndexComesFirst) {
-    const QString folder = _root.path() + "/qa";
+    // A folder name that ffmpeg would read as a URL's fragment and query if it read it at all.
+    const QString folder = _root.path() + "/Bug #12? (ñ) -x";
     // At the screen's right edge, 101 pixels wide: made even, the area is moved one pixel left.
     auto session = test::await(_service.startRecording(projectAt(folder), areaTarget(QRectF(539, 100, 101, 80))));
     test::pump(1500);
@@ -426,6 +428,25 @@ TEST_F(VideoRecordingX11Test, TheRecorderEndsWithItsKilledProcessAndLeavesAReada
     auto info = probe(folder + "/" + parts.first());
     EXPECT_EQ(info["codec_name"], "h264");
     EXPECT_GE(info["nb_read_packets"].toInt(), 90) << "at least 1.5 s at 60 frames a second";
+}
+
+TEST_F(VideoRecordingX11Test, ASessionDroppedWhileRecordingIsFinishedIntoItsFinalFile) {
+    // The process quitting mid-recording (the system closed) drops the session without a stop.
+    const QString folder = _root.path() + "/qa";
+    QString output;
+    {
+        auto session = test::await(_service.startRecording(projectAt(folder), areaTarget(QRectF(0, 0, 320, 240))));
+        output = session->outputPath();
+        test::pump(1000);
+        test::await(session->togglePause());
+        test::await(session->togglePause());
+        test::pump(1000);
+    }
+    EXPECT_EQ(filesIn(folder), QStringList{QFileInfo(output).fileName()});
+    auto info = probe(output);
+    EXPECT_EQ(info["codec_name"], "h264");
+    EXPECT_NEAR(info["duration"].toDouble(), 2.0, 0.5);
+    EXPECT_TRUE(ffmpegChildrenOf(QCoreApplication::applicationPid()).isEmpty());
 }
 
 }  // namespace

@@ -41,23 +41,54 @@ FfmpegRecordingSession::FfmpegRecordingSession(QString ffmpeg, platform::Recordi
     : _ffmpeg(std::move(ffmpeg)), _area(area), _outputPath(std::move(outputPath)) {}
 
 FfmpegRecordingSession::~FfmpegRecordingSession() {
-    // Dropped while recording (the process is quitting): SIGTERM lets ffmpeg close the part's
-    // last fragment, where the QProcess's own clean-up would kill it outright.
+    // Dropped while recording: the process is quitting (the system closed, the window went).
+    // The recording is finished here, blocking, rather than left as parts.
     if (_recorder && _recorder->state() != QProcess::NotRunning) {
         _recorder->disconnect(this);
-        _recorder->terminate();
-        _recorder->waitForFinished(1000);
+        // "q" as a stop sends it: ffmpeg closes the part's last fragment (on Windows a console
+        // program has no gentler signal to take).
+        _recorder->write("q\n");
+        _recorder->closeWriteChannel();
+        if (!_recorder->waitForFinished(kQuitWaitMs)) {
+            _recorder->kill();
+            _recorder->waitForFinished(1000);
+        }
     }
+    if (!_stopped) _joinPartsNow();
+}
+
+void FfmpegRecordingSession::_joinPartsNow() {
+    _stopped = true;
+    const JoinPlan plan = _planJoin();
+    if (plan.arguments.isEmpty()) return;
+    QProcess join;
+    join.setProgram(_ffmpeg);
+    join.setArguments(plan.arguments);
+    join.setWorkingDirectory(plan.folder);
+    join.setChildProcessModifier([] { platform::bindChildToParentLifetime(); });
+    join.start();
+    bool succeeded = false;
+    if (join.waitForStarted(5000)) {
+        join.closeWriteChannel();
+        if (join.waitForFinished(joinTimeLimitMs(plan.bytes))) {
+            succeeded = join.exitStatus() == QProcess::NormalExit && join.exitCode() == 0;
+        } else {
+            join.kill();
+            join.waitForFinished(1000);
+        }
+    }
+    _finishJoin(plan, succeeded);
 }
 
 QString FfmpegRecordingSession::stemOf(const QString& outputPath) {
     return outputPath.endsWith(QStringLiteral(".mp4")) ? outputPath.chopped(4) : outputPath;
 }
 
-QProcess* FfmpegRecordingSession::_spawn(const QStringList& arguments) {
+QProcess* FfmpegRecordingSession::_spawn(const QStringList& arguments, const QString& workingDirectory) {
     auto* process = new QProcess(this);
     process->setProgram(_ffmpeg);
     process->setArguments(arguments);
+    if (!workingDirectory.isEmpty()) process->setWorkingDirectory(workingDirectory);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setChildProcessModifier([] { platform::bindChildToParentLifetime(); });
     auto out = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
@@ -210,75 +241,99 @@ QCoro::Task<VideoRecordingStopResult> FfmpegRecordingSession::stop() {
     co_return result;
 }
 
-QCoro::Task<VideoRecordingStopResult> FfmpegRecordingSession::_joinParts() {
-    auto keep = shared_from_this();
+FfmpegRecordingSession::JoinPlan FfmpegRecordingSession::_planJoin() const {
+    JoinPlan plan;
     QStringList usable;
-    qint64 bytes = 0;
     for (const QString& part : _parts) {
         const QFileInfo info(part);
         if (info.isFile() && info.size() > 0) {
             usable.append(part);
-            bytes += info.size();
+            plan.bytes += info.size();
         }
     }
-    VideoRecordingStopResult result;
-    if (usable.isEmpty()) co_return result;
+    if (usable.isEmpty()) return plan;
 
-    const QString listPath = stemOf(_outputPath) + QStringLiteral(".parts.txt");
+    plan.folder = QFileInfo(_outputPath).absolutePath();
+    plan.joining = stemOf(_outputPath) + QStringLiteral(".joining.mp4");
     QStringList arguments{QStringLiteral("-y")};
     if (usable.size() == 1) {
         arguments << QStringLiteral("-i") << usable.first();
     } else {
+        plan.listPath = stemOf(_outputPath) + QStringLiteral(".parts.txt");
         // Names relative to the list, which sits beside the parts: the folder's own path
         // never has to survive the list's quoting.
         QByteArray list;
         for (const QString& part : usable) {
             list += QByteArray::fromStdString(platform::concatListEntry(QFileInfo(part).fileName().toStdString()));
         }
-        QFile file(listPath);
+        QFile file(plan.listPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(list) != list.size()) {
             file.close();
-            QFile::remove(listPath);
-            co_return result;
+            QFile::remove(plan.listPath);
+            return plan;
         }
         file.close();
+        // The list is named by its bare name, the join running in its folder: ffmpeg reads the
+        // list's path as a URL to find the parts beside it, and a folder named "Bug #12" or
+        // "qa?" would lose everything after the "#" or "?".
         arguments << QStringLiteral("-f") << QStringLiteral("concat") << QStringLiteral("-safe") << QStringLiteral("0")
-                  << QStringLiteral("-i") << listPath;
+                  << QStringLiteral("-i") << QFileInfo(plan.listPath).fileName();
     }
+    // Written under a name of its own and renamed when whole: a join cut short (the machine
+    // shut down) never leaves a broken file under the recording's name.
     arguments << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-movflags")
-              << QStringLiteral("+faststart") << _outputPath;
+              << QStringLiteral("+faststart") << plan.joining;
+    plan.arguments = arguments;
+    return plan;
+}
+
+VideoRecordingStopResult FfmpegRecordingSession::_finishJoin(const JoinPlan& plan, bool succeeded) {
+    const QFileInfo joined(plan.joining);
+    succeeded = succeeded && joined.isFile() && joined.size() > 0;
+    if (!plan.listPath.isEmpty()) QFile::remove(plan.listPath);
+    if (succeeded) {
+        // The name was free when the recording began; whatever took it since gives way, as
+        // ffmpeg's own "-y" would have.
+        if (QFileInfo::exists(_outputPath)) QFile::remove(_outputPath);
+        succeeded = QFile::rename(plan.joining, _outputPath);
+    }
+    VideoRecordingStopResult result;
+    if (!succeeded) {
+        // A half-written file must not pass for the recording; the parts still hold it.
+        QFile::remove(plan.joining);
+        return result;
+    }
+    for (const QString& part : _parts) QFile::remove(part);
+    const QFileInfo out(_outputPath);
+    result.fileExists = out.isFile();
+    result.fileSizeBytes = result.fileExists ? out.size() : 0;
+    return result;
+}
+
+QCoro::Task<VideoRecordingStopResult> FfmpegRecordingSession::_joinParts() {
+    auto keep = shared_from_this();
+    const JoinPlan plan = _planJoin();
+    if (plan.arguments.isEmpty()) co_return VideoRecordingStopResult{};
 
     QPointer<QProcess> join;
     try {
-        join = _spawn(arguments);
+        join = _spawn(plan.arguments, plan.folder);
     } catch (const Failure&) {
-        QFile::remove(listPath);
+        if (!plan.listPath.isEmpty()) QFile::remove(plan.listPath);
         throw;
     }
     join->closeWriteChannel();
-    const int outcome = co_await async::waitForAny(join.data(), joinTimeLimitMs(bytes), &QProcess::finished);
+    const int outcome = co_await async::waitForAny(join.data(), joinTimeLimitMs(plan.bytes), &QProcess::finished);
     (void)outcome;
-    bool succeeded = join && join->state() == QProcess::NotRunning && join->exitStatus() == QProcess::NormalExit &&
-                     join->exitCode() == 0;
+    const bool succeeded = join && join->state() == QProcess::NotRunning &&
+                           join->exitStatus() == QProcess::NormalExit && join->exitCode() == 0;
     if (join && join->state() != QProcess::NotRunning) {
         join->kill();
         const int killed = co_await async::waitForAny(join.data(), kQuitWaitMs, &QProcess::finished);
         (void)killed;
     }
     if (join) join->deleteLater();
-
-    const QFileInfo out(_outputPath);
-    succeeded = succeeded && out.isFile() && out.size() > 0;
-    QFile::remove(listPath);
-    if (!succeeded) {
-        // A half-written file must not pass for the recording; the parts still hold it.
-        QFile::remove(_outputPath);
-        co_return result;
-    }
-    for (const QString& part : _parts) QFile::remove(part);
-    result.fileExists = true;
-    result.fileSizeBytes = out.size();
-    co_return result;
+    co_return _finishJoin(plan, succeeded);
 }
 
 }  // namespace zentrova

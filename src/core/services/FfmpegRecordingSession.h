@@ -43,12 +43,25 @@ public:
     static constexpr qsizetype kLogLimit = 256 * 1024;
 
 private:
-    QProcess* _spawn(const QStringList& arguments);
+    QProcess* _spawn(const QStringList& arguments, const QString& workingDirectory = {});
     void _append(QStringDecoder& decoder, const QByteArray& bytes);
     QString _recentLogLines(int count) const;
     QCoro::Task<> _startPart();
     QCoro::Task<> _quitRunningPart();
     QCoro::Task<VideoRecordingStopResult> _joinParts();
+    // The join, done at once and blocking: for a session dropped while it records.
+    void _joinPartsNow();
+    struct JoinPlan {
+        QStringList arguments;  // empty: nothing to join, or the list could not be written
+        QString folder;         // where the join runs: the parts' folder
+        QString joining;        // the file being written, renamed to the final name when whole
+        QString listPath;
+        qint64 bytes = 0;
+    };
+    JoinPlan _planJoin() const;
+    // Keeps the final file and removes the parts when the join succeeded; otherwise removes
+    // what the join left and keeps the parts.
+    VideoRecordingStopResult _finishJoin(const JoinPlan& plan, bool succeeded);
 
     QString _ffmpeg;
     platform::RecordingArea _area;

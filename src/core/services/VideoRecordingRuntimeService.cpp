@@ -52,6 +52,9 @@ QCoro::Task<> VideoRecordingRuntimeService::togglePause() {
     QPointer<VideoRecordingRuntimeService> self(this);
     // The command may outlast a reset: it is the session it was given to that must finish.
     const std::shared_ptr<VideoRecordingSession> session = _session;
+    // A pause ends the span when it is asked for: ffmpeg stops grabbing at the command, and
+    // the time it then takes to close its file is not recording time.
+    const qint64 askedAt = _clock();
     _isBusy = true;
     Q_EMIT changed();
     try {
@@ -70,7 +73,7 @@ QCoro::Task<> VideoRecordingRuntimeService::togglePause() {
         _runningSinceMs = _clock();
         _isPaused = false;
     } else {
-        if (_runningSinceMs) _accumulatedMs += std::max<qint64>(0, _clock() - *_runningSinceMs);
+        if (_runningSinceMs) _accumulatedMs += std::max<qint64>(0, askedAt - *_runningSinceMs);
         _runningSinceMs.reset();
         _isPaused = true;
         _elapsedMs = _accumulatedMs;

@@ -4,6 +4,7 @@
 #include "core/services/VideoRecordingRuntimeService.h"
 #include "core/services/VideoRecordingService.h"
 #include "core/utils/Await.h"
+#include "core/utils/Detached.h"
 #include "core/utils/EventLog.h"
 #include "core/utils/Failure.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace zentrova {
 
@@ -125,6 +127,12 @@ QCoro::Task<> VideoRecordingFlow::_startVideoCaptureFlow(FloatingButtonState sta
             co_return;
         }
         _runtime.begin(state.position, session);
+        // ffmpeg ending by itself (the disk full, the display gone) ends the recording: what
+        // it wrote is saved, and the user is told, rather than a HUD counting on over nothing.
+        connect(session.get(), &VideoRecordingSession::recorderEnded, this, [this] {
+            _recorderEndedEarly = true;
+            runDetached(_stopVideoRecording(), "_stopVideoRecording");
+        });
         _setBusy(false);
         logEvent(QStringLiteral("video-recording-started"));
         Q_EMIT recordingStarted();
@@ -338,17 +346,28 @@ void VideoRecordingFlow::_restoreVideoOverlayWindow(const FloatingButtonState& s
 // --- stopping and pausing -----------------------------------------------------------------
 
 QCoro::Task<> VideoRecordingFlow::_stopVideoRecording() {
-    if (!_runtime.session() || _body._isVideoFlowBusy) co_return;
+    // While a pause command runs the runtime would give no result: the recording goes on
+    // meanwhile, so the HUD stays rather than the panel coming back over a running ffmpeg.
+    if (!_runtime.session() || _body._isVideoFlowBusy || _runtime.isBusy()) co_return;
     QPointer<VideoRecordingFlow> self(this);
     _setBusy(true);
     try {
         const QPointF target = _runtime.restorePosition().value_or(_floating.state().position);
+        // What the HUD showed at the stop, for support to set against the file.
+        logEvent(QStringLiteral("video-stop elapsed-ms ") + QString::number(_runtime._currentElapsed()));
         const std::optional<VideoRecordingStopResult> result = co_await _runtime.stop();
         if (!self) co_return;
         _restoreVideoFloatingWindow(target);
         const bool saved = result && result->fileExists && result->fileSizeBytes > 0;
-        _showNotice(saved ? QStringLiteral("Video guardado en la carpeta activa")
-                          : QStringLiteral("La grabación no pudo guardarse correctamente"));
+        const bool endedEarly = std::exchange(_recorderEndedEarly, false);
+        if (!saved) {
+            _showNotice(QStringLiteral("La grabación no pudo guardarse correctamente"));
+        } else if (endedEarly) {
+            // Not a plain success: the file ends where ffmpeg stopped, not where the user did.
+            _showNotice(QStringLiteral("La grabación se interrumpió: se guardó lo grabado hasta ese momento"));
+        } else {
+            _showNotice(QStringLiteral("Video guardado en la carpeta activa"));
+        }
     } catch (...) {
         if (!self) co_return;
         _showNotice(QStringLiteral("No se pudo detener la grabación: ") + describeFailure(std::current_exception()));

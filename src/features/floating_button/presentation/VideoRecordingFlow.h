@@ -81,6 +81,7 @@ private:
     VideoRecordingRuntimeService& _runtime;
     VideoRecordingService& _recorder;
     int _countdownStepMs = kCountdownStepMs;
+    bool _recorderEndedEarly = false;  // ffmpeg ended by itself: the stop that follows says so
 };
 
 }  // namespace zentrova
