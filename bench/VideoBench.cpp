@@ -4,6 +4,7 @@
 // and the stop until the final file. The anchor is ffmpeg alone grabbing one frame.
 #include "core/services/FileSystemService.h"
 #include "core/services/VideoRecordingService.h"
+#include "features/floating_button/presentation/VideoRecordingFlow.h"
 #include "support/Await.h"
 #include "support/ScopedXvfb.h"
 #include "support/TestEnvironment.h"
@@ -128,6 +129,17 @@ void BM_RecordingFramesAt60(benchmark::State& state) {
         const int frames = countFrames(session->outputPath());
         state.counters["frames"] = frames;
         state.counters["ratio_to_60fps"] = frames / (60.0 * seconds);
+        // The file is padded to a constant 60 a second with copies of earlier frames: what the
+        // grabber really delivered is ffmpeg's own count less the copies it made.
+        const auto stats = QRegularExpression(R"(frame=\s*(\d+).*dup=(\d+) drop=(\d+))");
+        QRegularExpressionMatch last;
+        for (auto it = stats.globalMatch(session->log()); it.hasNext();) last = it.next();
+        if (last.hasMatch()) {
+            const double grabbed = last.captured(1).toDouble() - last.captured(2).toDouble();
+            state.counters["grabbed_ratio_to_60fps"] = grabbed / (60.0 * seconds);
+            state.counters["dup"] = last.captured(2).toDouble();
+            state.counters["drop"] = last.captured(3).toDouble();
+        }
         state.counters["ffmpeg_cores"] = cpu / seconds;
         state.counters["MB"] = result.fileSizeBytes / 1e6;
     }
@@ -152,6 +164,9 @@ void BM_StartRecordingToFirstFrame(benchmark::State& state) {
         test::await(session->stop());
     }
     state.counters["first_frame_grabbed_ms"] = firstFrameMs / static_cast<double>(state.iterations());
+    // The panel starts the recording once the HUD has settled after the countdown.
+    state.counters["countdown_end_to_first_frame_ms"] =
+        firstFrameMs / static_cast<double>(state.iterations()) + VideoRecordingFlow::kHudSettleMs;
 }
 
 // A 60 s recording paused twice (20 s, pause, 20 s, pause, 20 s): the stop, which ends the
