@@ -129,16 +129,18 @@ void BM_RecordingFramesAt60(benchmark::State& state) {
         const int frames = countFrames(session->outputPath());
         state.counters["frames"] = frames;
         state.counters["ratio_to_60fps"] = frames / (60.0 * seconds);
-        // The file is padded to a constant 60 a second with copies of earlier frames: what the
-        // grabber really delivered is ffmpeg's own count less the copies it made.
-        const auto stats = QRegularExpression(R"(frame=\s*(\d+).*dup=(\d+) drop=(\d+))");
+        // The file is padded to a constant 60 a second with copies of earlier frames, and frames
+        // arriving too close together are dropped: what the grabber delivered is the count in
+        // the file less the copies plus the drops. ffmpeg leaves both out of its line when 0.
+        const auto stats = QRegularExpression(R"(frame=\s*(\d+)[^\r\n]*?(?:dup=(\d+))?[^\r\n]*?(?:drop=(\d+))?[^\r\n]*speed)");
         QRegularExpressionMatch last;
         for (auto it = stats.globalMatch(session->log()); it.hasNext();) last = it.next();
         if (last.hasMatch()) {
-            const double grabbed = last.captured(1).toDouble() - last.captured(2).toDouble();
-            state.counters["grabbed_ratio_to_60fps"] = grabbed / (60.0 * seconds);
-            state.counters["dup"] = last.captured(2).toDouble();
-            state.counters["drop"] = last.captured(3).toDouble();
+            const double dup = last.captured(2).toDouble(), drop = last.captured(3).toDouble();
+            const double delivered = last.captured(1).toDouble() - dup + drop;
+            state.counters["delivered_ratio_to_60fps"] = delivered / (60.0 * seconds);
+            state.counters["dup"] = dup;
+            state.counters["drop"] = drop;
         }
         state.counters["ffmpeg_cores"] = cpu / seconds;
         state.counters["MB"] = result.fileSizeBytes / 1e6;
@@ -164,8 +166,9 @@ void BM_StartRecordingToFirstFrame(benchmark::State& state) {
         test::await(session->stop());
     }
     state.counters["first_frame_grabbed_ms"] = firstFrameMs / static_cast<double>(state.iterations());
-    // The panel starts the recording once the HUD has settled after the countdown.
-    state.counters["countdown_end_to_first_frame_ms"] =
+    // The panel starts the recording once the HUD has settled (100 ms) after the countdown: an
+    // estimate of the user's wait, the settle added to what was measured.
+    state.counters["est_countdown_end_to_first_frame_ms"] =
         firstFrameMs / static_cast<double>(state.iterations()) + VideoRecordingFlow::kHudSettleMs;
 }
 

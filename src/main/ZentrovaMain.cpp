@@ -7,6 +7,7 @@
 #include "main/AppTheme.h"
 #include "main/RoleProcess.h"
 #include "platform/Displays.h"
+#include "platform/ProcessLifetime.h"
 #include "platform/StartupWarmUp.h"
 
 #include <QApplication>
@@ -69,6 +70,10 @@ int runZentrova(int argc, char** argv) {
     {
         RoleProcess process(request, std::move(claimedLock));
         QObject::connect(&process, &RoleProcess::finished, &app, &QCoreApplication::exit, Qt::QueuedConnection);
+        // Asked to end by the system (a logout, a plain kill): the process leaves its event loop
+        // and ends the way its own close does, so that what it writes (a recording under way) is
+        // finished first. Not quit(): the floating window refuses to close, which cancels it.
+        platform::onTerminationRequest([] { QCoreApplication::exit(0); });
         process.start();
         exitCode = app.exec();
     }

@@ -261,5 +261,23 @@ TEST_F(FloatingShellVideoTest, APanelKilledWhileRecordingTakesItsFfmpegAlongAndL
     EXPECT_GE(part.seconds, 2.0);
 }
 
+TEST_F(FloatingShellVideoTest, APanelAskedToEndWhileRecordingFinishesTheRecordingFirst) {
+    // A logout or a plain kill: the process ends as its own close does, the file written.
+    const QString project = storeProject();
+    launch();
+    recordArea({100, 200}, {740, 560});
+    test::pump(2000);
+    ::kill(static_cast<pid_t>(panel->pid()), SIGTERM);
+    ASSERT_TRUE(panel->waitForExit(15000));
+    EXPECT_TRUE(ffmpegProcessesNaming(project).isEmpty());
+    const QStringList files = QDir(project).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    EXPECT_TRUE(files[0].endsWith("_video.mp4")) << files[0].toStdString();
+    const Probe video = probe(project + "/" + files[0]);
+    EXPECT_EQ(video.codec, "h264");
+    EXPECT_NEAR(video.seconds, 2.0, 0.6);
+    EXPECT_TRUE(video.faststart);
+}
+
 }  // namespace
 }  // namespace zentrova

@@ -29,6 +29,7 @@
 #include "features/video/presentation/VideoTargetOptionTile.h"
 #include "features/video/presentation/VideoTargetSelectionSurface.h"
 #include "platform/ScreenGrabber.h"
+#include "support/Await.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -48,8 +49,8 @@ class PlayedSession : public VideoRecordingSession {
 public:
     QCoro::Task<> togglePause() override {
         ++pauses;
+        if (holdPause) co_await async::waitForAny(this, -1, &PlayedSession::released);
         _paused = !_paused;
-        co_return;
     }
     QCoro::Task<VideoRecordingStopResult> stop() override {
         ++stops;
@@ -61,7 +62,11 @@ public:
 
     int pauses = 0;
     int stops = 0;
+    bool holdPause = false;
     VideoRecordingStopResult result{true, 4096};
+
+Q_SIGNALS:
+    void released();
 
 private:
     bool _paused = false;
@@ -213,6 +218,23 @@ TEST_F(VideoRecordingFlowTest, AnFfmpegThatEndsByItselfEndsTheRecordingWithWhatI
     ASSERT_TRUE(test::waitUntil([&] { return panelBack() && runtime.session() == nullptr; }));
     EXPECT_EQ(recorder.session->stops, 1);
     EXPECT_EQ(notices, QStringList{QStringLiteral("La grabación se interrumpió: se guardó lo grabado hasta ese momento")});
+}
+
+TEST_F(VideoRecordingFlowTest, AStopWhileAPauseIsUnderWayLeavesTheRecordingAndItsHud) {
+    chooseArea();
+    drawArea({10, 200}, {400, 500});
+    ASSERT_TRUE(test::waitUntil([&] { return recording(); }));
+    recorder.session->holdPause = true;
+    QTest::mouseClick(hudButton(0), Qt::LeftButton);  // pause, held by ffmpeg
+    ASSERT_TRUE(runtime.isBusy());
+    test::await(body->videoFlow()->_stopVideoRecording());  // as the capture button asks
+    EXPECT_EQ(recorder.session->stops, 0);
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_NE(runtime.session(), nullptr);
+    EXPECT_TRUE(floating.state().isVideoRecordingHud);
+    EXPECT_EQ(page->window()->size(), QSize(440, 52));
+    Q_EMIT recorder.session->released();
+    ASSERT_TRUE(test::waitUntil([&] { return runtime.isPaused() && !runtime.isBusy(); }));
 }
 
 TEST_F(VideoRecordingFlowTest, ModeButtonsAndASecondStartDoNothingWhileARecordingRuns) {

@@ -83,6 +83,24 @@ TEST_F(VideoRecordingRuntimeTest, ThePausedSpanIsLeftOutOfTheTimeAndTheCountGoes
     EXPECT_EQ(session->pauseCommands, 2);
 }
 
+TEST_F(VideoRecordingRuntimeTest, APauseEndsItsSpanWhenAskedForHoweverLongFfmpegTakesToCloseItsFile) {
+    runtime.begin({0, 0}, session);
+    now += 10000;
+    session->holdCommands = true;
+    bool paused = false;
+    auto pausing = [&]() -> QCoro::Task<> {
+        co_await runtime.togglePause();
+        paused = true;
+    };
+    pausing();
+    now += 2500;  // ffmpeg closing its part, killed after its 3 s at worst
+    EXPECT_EQ(runtime._currentElapsed(), 10000);  // held, not counting on and falling back
+    session->release();
+    ASSERT_TRUE(test::waitUntil([&] { return paused; }));
+    EXPECT_EQ(runtime.elapsedMs(), 10000);
+    EXPECT_EQ(runtime.accumulatedMs(), 10000);
+}
+
 TEST_F(VideoRecordingRuntimeTest, TheTickerRefreshesTheTimeEverySecond) {
     runtime.begin({0, 0}, session);
     const int before = notifications;

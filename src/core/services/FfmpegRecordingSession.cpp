@@ -2,10 +2,12 @@
 
 #include "core/utils/Await.h"
 #include "core/utils/Failure.h"
+#include "platform/ProcessLifetime.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -65,10 +67,11 @@ void FfmpegRecordingSession::_joinPartsNow() {
     join.setProgram(_ffmpeg);
     join.setArguments(plan.arguments);
     join.setWorkingDirectory(plan.folder);
-    join.setChildProcessModifier([] { platform::bindChildToParentLifetime(); });
+    platform::prepareChildForParentLifetime(join);
     join.start();
     bool succeeded = false;
     if (join.waitForStarted(5000)) {
+        platform::adoptChildForParentLifetime(join.processId());
         join.closeWriteChannel();
         if (join.waitForFinished(joinTimeLimitMs(plan.bytes))) {
             succeeded = join.exitStatus() == QProcess::NormalExit && join.exitCode() == 0;
@@ -90,7 +93,7 @@ QProcess* FfmpegRecordingSession::_spawn(const QStringList& arguments, const QSt
     process->setArguments(arguments);
     if (!workingDirectory.isEmpty()) process->setWorkingDirectory(workingDirectory);
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setChildProcessModifier([] { platform::bindChildToParentLifetime(); });
+    platform::prepareChildForParentLifetime(*process);
     auto out = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
     auto err = std::make_shared<QStringDecoder>(QStringDecoder::Utf8);
     // The sign may be split between two reads: the tail of what came before is kept.
@@ -295,7 +298,19 @@ VideoRecordingStopResult FfmpegRecordingSession::_finishJoin(const JoinPlan& pla
         // The name was free when the recording began; whatever took it since gives way, as
         // ffmpeg's own "-y" would have.
         if (QFileInfo::exists(_outputPath)) QFile::remove(_outputPath);
-        succeeded = QFile::rename(plan.joining, _outputPath);
+        // A file just written may be held a moment by whoever looks at new files (an indexer,
+        // a virus scanner): the rename is tried again for a while.
+        bool renamed = QFile::rename(plan.joining, _outputPath);
+        for (int attempt = 0; !renamed && attempt < 10; ++attempt) {
+            QThread::msleep(50);
+            renamed = QFile::rename(plan.joining, _outputPath);
+        }
+        if (!renamed) {
+            // The whole recording is in the joined file: it stays, under its working name,
+            // beside the parts, and the user is told that the recording was not saved.
+            VideoRecordingStopResult kept;
+            return kept;
+        }
     }
     VideoRecordingStopResult result;
     if (!succeeded) {

@@ -22,8 +22,11 @@ VideoRecordingRuntimeService::~VideoRecordingRuntimeService() = default;
 
 qint64 VideoRecordingRuntimeService::_currentElapsed() const {
     if (_isPaused || !_runningSinceMs) return _accumulatedMs;
+    // While a pause is under way the time holds where it was asked for, rather than counting
+    // on and then falling back when ffmpeg has closed its file.
+    const qint64 until = _pauseAskedAtMs.value_or(_clock());
     // The steady clock never runs backwards, but a test's clock might.
-    return _accumulatedMs + std::max<qint64>(0, _clock() - *_runningSinceMs);
+    return _accumulatedMs + std::max<qint64>(0, until - *_runningSinceMs);
 }
 
 void VideoRecordingRuntimeService::begin(QPointF restorePosition, std::shared_ptr<VideoRecordingSession> session) {
@@ -33,6 +36,7 @@ void VideoRecordingRuntimeService::begin(QPointF restorePosition, std::shared_pt
     _elapsedMs = 0;
     _accumulatedMs = 0;
     _runningSinceMs = _clock();
+    _pauseAskedAtMs.reset();
     _isPaused = false;
     _isBusy = false;
     _isHudVisible = true;
@@ -55,12 +59,14 @@ QCoro::Task<> VideoRecordingRuntimeService::togglePause() {
     // A pause ends the span when it is asked for: ffmpeg stops grabbing at the command, and
     // the time it then takes to close its file is not recording time.
     const qint64 askedAt = _clock();
+    if (!_isPaused) _pauseAskedAtMs = askedAt;
     _isBusy = true;
     Q_EMIT changed();
     try {
         co_await session->togglePause();
     } catch (...) {
-        if (self) {
+        if (self && _session == session) {
+            _pauseAskedAtMs.reset();
             _isBusy = false;
             Q_EMIT changed();
         }
@@ -69,6 +75,7 @@ QCoro::Task<> VideoRecordingRuntimeService::togglePause() {
     if (!self) co_return;
     // A reset or a new recording meanwhile owns the fields now.
     if (_session != session) co_return;
+    _pauseAskedAtMs.reset();
     if (_isPaused) {
         _runningSinceMs = _clock();
         _isPaused = false;
@@ -122,6 +129,7 @@ void VideoRecordingRuntimeService::_clearFields() {
     _elapsedMs = 0;
     _accumulatedMs = 0;
     _runningSinceMs.reset();
+    _pauseAskedAtMs.reset();
     _isPaused = false;
     _isHudVisible = false;
     _restorePosition.reset();

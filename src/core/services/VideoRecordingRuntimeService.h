@@ -60,6 +60,7 @@ private:
     qint64 _elapsedMs = 0;
     qint64 _accumulatedMs = 0;
     std::optional<qint64> _runningSinceMs;
+    std::optional<qint64> _pauseAskedAtMs;  // a pause under way: the span ends here
     bool _isPaused = false;
     bool _isBusy = false;
     bool _isHudVisible = false;

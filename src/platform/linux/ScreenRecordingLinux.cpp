@@ -37,8 +37,9 @@ std::optional<std::string> findFfmpegOnSearchPath() {
     while (start <= entries.size()) {
         auto end = entries.find(':', start);
         if (end == std::string::npos) end = entries.size();
-        // An empty entry would mean the working directory: a recorder is not taken from there.
-        if (end > start) {
+        // An empty or relative entry would mean the working directory, or a folder under it:
+        // a recorder is not taken from there.
+        if (end > start && entries[start] == '/') {
             std::string candidate = entries.substr(start, end - start);
             if (candidate.back() != '/') candidate += '/';
             candidate += ffmpegExecutableName();
