@@ -13,6 +13,7 @@
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "features/projects/presentation/ProjectBloc.h"
+#include "support/FloatingStack.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -50,18 +51,9 @@ protected:
         watch->start(20);
     }
 
-    test::ScopedUserFolders folders;
-    StorageService storage;
-    FileSystemService files;
-    ProjectRepository repository{storage, files};
-    ProjectFolderWatchService watcher{3000};
-    ProjectBloc projectBloc{repository, storage, watcher};
-    CaptureRepository history{storage};
-    NativeScreenCaptureService screen{nullptr};
-    CaptureService capture{files, screen};
-    ClipboardService clipboard;
-    CaptureBloc captureBloc{history, capture, clipboard};
-    FloatingButtonBloc floating{captureBloc, projectBloc, repository};
+    test::FloatingStack stack;
+    test::ScopedUserFolders& folders = stack.folders;
+    FloatingButtonBloc& floating = stack.floating;
     QWidget window;
     FloatingButtonBody* body = new FloatingButtonBody(floating, &window);
 };

@@ -2,25 +2,14 @@
 // stop, with the real state machines and shell and a recorder the test plays.
 #include "core/navigation/FloatingShellGeometry.h"
 #include "core/navigation/ShellPage.h"
-#include "core/services/CaptureService.h"
-#include "core/services/ClipboardService.h"
-#include "core/services/FileSystemService.h"
-#include "core/services/NativeScreenCaptureService.h"
 #include "core/services/VideoRecordingRuntimeService.h"
 #include "core/services/VideoRecordingService.h"
-#include "core/storage/StorageService.h"
 #include "core/utils/Await.h"
 #include "core/utils/Failure.h"
-#include "features/capture/data/CaptureRepository.h"
-#include "features/capture/presentation/CaptureBloc.h"
-#include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBody.h"
 #include "features/floating_button/presentation/PanelButton.h"
 #include "features/floating_button/presentation/RegionSelectionSurface.h"
 #include "features/floating_button/presentation/VideoRecordingFlow.h"
-#include "features/projects/data/ProjectFolderWatchService.h"
-#include "features/projects/data/ProjectRepository.h"
-#include "features/projects/presentation/ProjectBloc.h"
 #include "features/video/presentation/FloatingNotice.h"
 #include "features/video/presentation/RecordingHudButton.h"
 #include "features/video/presentation/VideoCountdownSurface.h"
@@ -28,8 +17,8 @@
 #include "features/video/presentation/VideoStartFailureDialog.h"
 #include "features/video/presentation/VideoTargetOptionTile.h"
 #include "features/video/presentation/VideoTargetSelectionSurface.h"
-#include "platform/ScreenGrabber.h"
 #include "support/Await.h"
+#include "support/FloatingStack.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -158,18 +147,11 @@ public:
                !floating.state().isVideoRecordingHud && !floating.state().isRegionSelecting && !body->isVideoFlowBusy();
     }
 
-    test::ScopedUserFolders folders;
-    StorageService storage;
-    FileSystemService files;
-    ProjectRepository repository{storage, files};
-    ProjectFolderWatchService watcher{3000};
-    ProjectBloc projectBloc{repository, storage, watcher};
-    CaptureRepository history{storage};
-    NativeScreenCaptureService screen{nullptr};
-    CaptureService capture{files, screen};
-    ClipboardService clipboard;
-    CaptureBloc captureBloc{history, capture, clipboard};
-    FloatingButtonBloc floating{captureBloc, projectBloc, repository};
+    test::FloatingStack stack;
+    test::ScopedUserFolders& folders = stack.folders;
+    FileSystemService& files = stack.files;
+    CaptureBloc& captureBloc = stack.captureBloc;
+    FloatingButtonBloc& floating = stack.floating;
     VideoRecordingRuntimeService runtime;
     PlayedRecorder recorder{files};
     QString folder;
