@@ -104,15 +104,20 @@ qint64 ffmpegChild() {
     return 0;
 }
 
-// 10 s of a changing 1280 x 720 area: frames in the file against 60 a second of the time
-// between the start's return and the stop, and how much of a core ffmpeg took meanwhile.
-void BM_RecordingFramesAt60(benchmark::State& state) {
+// What each recording benchmark records from: a desktop that keeps changing and a folder.
+struct RecordingSetup {
     MovingDesktop desktop;
     QTemporaryDir folder;
     FileSystemService files;
-    VideoRecordingService service(files);
+    VideoRecordingService service{files};
+};
+
+// 10 s of a changing 1280 x 720 area: frames in the file against 60 a second of the time
+// between the start's return and the stop, and how much of a core ffmpeg took meanwhile.
+void BM_RecordingFramesAt60(benchmark::State& state) {
+    RecordingSetup setup;
     for (auto _ : state) {
-        auto session = test::await(service.startRecording(projectAt(folder.path()), k720p));
+        auto session = test::await(setup.service.startRecording(projectAt(setup.folder.path()), k720p));
         QElapsedTimer wall;
         wall.start();
         const qint64 pid = ffmpegChild();
@@ -150,16 +155,13 @@ void BM_RecordingFramesAt60(benchmark::State& state) {
 // From the call of startRecording until it returns with frames being recorded, and until the
 // first frame ffmpeg kept was grabbed (its wall-clock time, printed as the input's start).
 void BM_StartRecordingToFirstFrame(benchmark::State& state) {
-    MovingDesktop desktop;
-    QTemporaryDir folder;
-    FileSystemService files;
-    VideoRecordingService service(files);
+    RecordingSetup setup;
     double firstFrameMs = 0;
     for (auto _ : state) {
         const double calledAt = QDateTime::currentMSecsSinceEpoch() / 1000.0;
         QElapsedTimer timer;
         timer.start();
-        auto session = test::await(service.startRecording(projectAt(folder.path()), k720p));
+        auto session = test::await(setup.service.startRecording(projectAt(setup.folder.path()), k720p));
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         const auto start = QRegularExpression(R"(start: ([0-9.]+))").match(session->log());
         firstFrameMs += (start.captured(1).toDouble() - calledAt) * 1000;
@@ -175,12 +177,9 @@ void BM_StartRecordingToFirstFrame(benchmark::State& state) {
 // A 60 s recording paused twice (20 s, pause, 20 s, pause, 20 s): the stop, which ends the
 // running part and joins the three, until the final file is there.
 void BM_StopAfterTwoPauses(benchmark::State& state) {
-    MovingDesktop desktop;
-    QTemporaryDir folder;
-    FileSystemService files;
-    VideoRecordingService service(files);
+    RecordingSetup setup;
     for (auto _ : state) {
-        auto session = test::await(service.startRecording(projectAt(folder.path()), k720p));
+        auto session = test::await(setup.service.startRecording(projectAt(setup.folder.path()), k720p));
         for (int span = 0; span < 2; ++span) {
             test::pump(20000);
             test::await(session->togglePause());

@@ -324,7 +324,8 @@ QCoro::Task<> VideoRecordingFlow::_showVideoRecordingHud(QPointF position) {
 void VideoRecordingFlow::_restoreVideoFloatingWindow(QPointF position) {
     QWidget* window = _body.window();
     const FloatingButtonState& state = _floating.state();
-    window->setFixedSize(state.isVertical() ? QSize(96, 596) : QSize(596, 96));
+    // The panel's size for its edge: the state itself still says HUD at this point.
+    window->setFixedSize(FloatingButtonBloc::_sizeForEdge(state.dockEdge).toSize());
     window->move(position.toPoint());
     window->show();
     window->raise();
