@@ -1,5 +1,6 @@
 // The shared controls as a screen shows them: rendered at zooms 1, 2 and 0.5 and tapped with
 // real mouse events.
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -222,7 +223,7 @@ TEST_P(SharedControlsZoomTest, LabelSmallWithAColourKeepsTheThemeSizeAndShowsThe
     EXPECT_GT(countNear(plainImage, middle, 0, 1000, zoom, Qt::white, appColorScheme().onSurface), 0);
 }
 
-TEST(AppTextTest, MaxLinesBoundsTheHeightAndEndsInAnEllipsis) {
+TEST(AppTextTest, MaxLinesBoundTheHeightAndALineFeedStartsALine) {
     const QString text = QStringLiteral("Una descripcion larga que no cabe en dos lineas de un ancho tan corto");
     AppText free(text, TextVariant::bodyMedium);
     AppText bounded(text, TextVariant::bodyMedium, AppTextOptions{}.withMaxLines(2));
@@ -231,6 +232,9 @@ TEST(AppTextTest, MaxLinesBoundsTheHeightAndEndsInAnEllipsis) {
     EXPECT_GT(bounded.heightForWidth(120), one.heightForWidth(120));
     EXPECT_EQ(one.heightForWidth(120), one.heightForWidth(1000));
     EXPECT_EQ(bounded.heightForWidth(4000), one.heightForWidth(4000));
+    // A line feed is a line of its own, also where the width would hold both.
+    AppText twoLines(QStringLiteral("QAX\nqa"), TextVariant::bodyMedium);
+    EXPECT_EQ(twoLines.heightForWidth(4000), bounded.heightForWidth(120));
 }
 
 TEST_P(SharedControlsZoomTest, ButtonVariantsTakeTheThemeColoursAndRunTheirAction) {
@@ -248,7 +252,10 @@ TEST_P(SharedControlsZoomTest, ButtonVariantsTakeTheThemeColoursAndRunTheirActio
         int runs = 0;
         AppButton button(QStringLiteral("Nuevo Proyecto"), [&] { ++runs; }, c.variant);
         button.resize(button.sizeHint());
-        EXPECT_EQ(button.accessibleName(), QStringLiteral("Nuevo Proyecto"));
+        // Screen readers and UI automation find the button by what it says.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Nuevo Proyecto"));
         const QImage image = renderAt(button, zoom);
         EXPECT_LT(distance(pixelAt(image, QPointF(button.width() / 2.0, 4), zoom), c.fill), 12);
         // A one-unit border is half a pixel at zoom 0.5: blended, but nearer the border than the fill.

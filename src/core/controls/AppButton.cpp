@@ -44,8 +44,6 @@ AppButton::AppButton(const QString& label, std::function<void()> action, AppButt
     setFont(font);
     setStyleSheet(styleSheetFor(variant));
     setCursor(Qt::PointingHandCursor);
-    // Screen readers and UI automation find the button by what it says.
-    setAccessibleName(label);
     connect(this, &QPushButton::clicked, this, [this] {
         if (_action) _action();
     });

@@ -37,7 +37,10 @@ QList<AppText::Line> AppText::_layoutLines(qreal width) const {
     const QFontMetricsF metrics(font());
     const int maxLines = _options.maxLines && *_options.maxLines > 0 ? *_options.maxLines
                                                                        : std::numeric_limits<int>::max();
-    QTextLayout layout(_text, font());
+    // A line feed in the text starts a new line, as the caller wrote it.
+    QString text = _text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -47,12 +50,13 @@ QList<AppText::Line> AppText::_layoutLines(qreal width) const {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(std::max<qreal>(width, 1.0));
-        QString piece = _text.mid(line.textStart(), line.textLength());
+        QString piece = text.mid(line.textStart(), line.textLength());
+        piece.remove(QChar::LineSeparator);
         if (lines.size() + 1 == maxLines) {
-            const bool more = line.textStart() + line.textLength() < _text.size();
+            const bool more = line.textStart() + line.textLength() < text.size();
             if (more) {
-                piece = _text.mid(line.textStart());
-                piece.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                piece = text.mid(line.textStart());
+                piece.replace(QChar::LineSeparator, QLatin1Char(' '));
                 if (_options.overflow == AppTextOverflow::ellipsis)
                     piece = metrics.elidedText(piece, Qt::ElideRight, width);
             }
