@@ -40,10 +40,14 @@ std::optional<std::string> findXdgOpen() {
 class XdgFolderOpener final : public FolderOpener {
 public:
     bool openFolder(const std::string& folder) override {
-        // Checked before the opener is looked for, so that a refused folder never costs a search.
-        if (!folderToOpen(folder)) return false;
-        const auto program = findXdgOpen();
-        return program && openFolderWith(*program, folder);
+        try {
+            // Checked before the opener is looked for, so that a refused folder never costs a search.
+            if (!folderToOpen(folder)) return false;
+            const auto program = findXdgOpen();
+            return program && openFolderWith(*program, folder);
+        } catch (...) {
+            return false;
+        }
     }
 };
 
@@ -61,9 +65,9 @@ std::optional<std::string> folderToOpen(const std::string& folder) {
 }
 
 bool openFolderWith(const std::string& program, const std::string& folder) {
-    const auto path = folderToOpen(folder);
-    if (!path) return false;
     try {
+        const auto path = folderToOpen(folder);
+        if (!path) return false;
         launchDetached(program, {*path});
         return true;
     } catch (...) {
