@@ -10,6 +10,7 @@
 #include "features/capture/data/CaptureRepository.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
+#include "features/history/presentation/HistoryBloc.h"
 #include "core/storage/StorageService.h"
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
@@ -79,6 +80,8 @@ void registerZentrovaServices(ServiceRegistry& registry) {
                                             r.get<FileSystemService>(), r.get<ISettingsRepository>(),
                                             r.get<ShareService>());
     });
+    registry.registerLazySingleton<HistoryBloc>(
+        [](ServiceRegistry& r) { return std::make_shared<HistoryBloc>(r.get<ICaptureRepository>()); });
 }
 
 }  // namespace zentrova
