@@ -24,7 +24,25 @@ public:
     Language language() const { return _language; }
     QString languageCode() const { return _language == Language::english ? QStringLiteral("en") : QStringLiteral("es"); }
 
+    // The projects window's texts, the only screens offered in both languages.
+    QString projectsTitle() const { return pick("Projects", "Proyectos"); }
+    QString newProject() const { return pick("New Project", "Nuevo Proyecto"); }
+    QString setAsDefault() const { return pick("Set as default", "Establecer como predeterminado"); }
+    QString edit() const { return pick("Edit", "Editar"); }
+    QString openFolder() const { return pick("Open Folder", "Abrir Carpeta"); }
+    QString setDefault() const { return pick("Set Default", "Establecer Predeterminado"); }
+    QString editProject() const { return pick("Edit project", "Editar proyecto"); }
+    QString projectName() const { return pick("Project name", "Nombre del proyecto"); }
+    // Not translated on purpose: the English table keeps the Spanish label.
+    QString folderPath() const { return pick("Ruta de carpeta", "Ruta de carpeta"); }
+    QString projectColor() const { return pick("Project color", "Color del proyecto"); }
+    QString cancel() const { return pick("Cancel", "Cancelar"); }
+
 private:
+    QString pick(const char* english, const char* spanish) const {
+        return QString::fromUtf8(_language == Language::english ? english : spanish);
+    }
+
     explicit AppLocalizations(Language language) : _language(language) {}
     Language _language;
 };

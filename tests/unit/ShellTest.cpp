@@ -25,6 +25,20 @@ TEST(Localization, OnlyEnglishAndSpanish) {
     EXPECT_EQ(AppLocalizations::resolveLocale(QLocale(QLocale::Spanish)).language(), QLocale::Spanish);
 }
 
+TEST(Localization, ProjectTextsFollowTheLanguage) {
+    const auto& en = AppLocalizations::forLanguageCode("en");
+    const auto& es = AppLocalizations::forLanguageCode("es");
+    EXPECT_EQ(en.projectsTitle(), "Projects");
+    EXPECT_EQ(en.newProject(), "New Project");
+    EXPECT_EQ(en.setDefault(), "Set Default");
+    EXPECT_EQ(en.folderPath(), "Ruta de carpeta");
+    EXPECT_EQ(es.projectsTitle(), "Proyectos");
+    EXPECT_EQ(es.setAsDefault(), "Establecer como predeterminado");
+    EXPECT_EQ(es.setDefault(), "Establecer Predeterminado");
+    EXPECT_EQ(es.folderPath(), "Ruta de carpeta");
+    EXPECT_EQ(es.projectColor(), "Color del proyecto");
+}
+
 TEST(ServiceRegistry, CreatesSingleInstancesLazily) {
     test::ScopedUserFolders folders;
     ServiceRegistry registry;
