@@ -1,6 +1,8 @@
 // The shared controls as a screen shows them: rendered at zooms 1, 2 and 0.5 and tapped with
 // real mouse events.
 #include <QAccessible>
+#include <QDialog>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -261,6 +263,11 @@ TEST_P(SharedControlsZoomTest, ButtonVariantsTakeTheThemeColoursAndRunTheirActio
         // A one-unit border is half a pixel at zoom 0.5: blended, but nearer the border than the fill.
         EXPECT_LT(distance(pixelAt(image, QPointF(button.width() / 2.0, 0.2), zoom), c.border),
                   std::max(40.0, 0.6 * distance(c.fill, c.border)));
+        if (c.variant == AppButtonVariant::primary) {
+            // Raised: its lower edge is darker than its fill.
+            const QColor edge = pixelAt(image, QPointF(button.width() / 2.0, button.height() - 1), zoom);
+            EXPECT_LT(edge.lightness(), c.fill.lightness() - 20);
+        }
         // The label is drawn in the colour that stands out on the fill.
         const QColor ink = c.variant == AppButtonVariant::primary ? scheme.onPrimary : scheme.primary;
         EXPECT_GT(countNear(image, QPointF(button.width() / 2.0, button.height() / 2.0), 0, 20, zoom, c.fill, ink),
@@ -286,12 +293,13 @@ TEST_P(SharedControlsZoomTest, TextFieldHasTheOutlinedBorderAndReportsEveryEdit)
     const double allowed = zoom < 1 ? 0.6 * distance(Qt::white, Qt::black) : 40.0;
     EXPECT_LT(distance(pixelAt(image, QPointF(edit.left() + 0.5, edit.center().y()), zoom), Qt::black), allowed);
     EXPECT_GT(distance(pixelAt(image, QPointF(edit.left() + 3.5, edit.center().y()), zoom), Qt::black), 150);
-    // A filled-in text is the caller's own: not reported back.
+    // Typed and filled-in texts alike.
     field.setText(QStringLiteral("Q"));
     field.lineEdit()->clear();
     QTest::keyClicks(field.lineEdit(), QStringLiteral("qa"));
     QTest::keyClick(field.lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(changes, (std::vector<QString>{QStringLiteral("q"), QStringLiteral("qa"), QStringLiteral("q")}));
+    EXPECT_EQ(changes, (std::vector<QString>{QStringLiteral("Q"), QString(), QStringLiteral("q"), QStringLiteral("qa"),
+                                             QStringLiteral("q")}));
     EXPECT_EQ(field.text(), QStringLiteral("q"));
 }
 
@@ -307,4 +315,51 @@ TEST(AppColorSchemeTest, TheApplicationPaletteShowsTheScheme) {
         EXPECT_EQ(palette.color(group, QPalette::WindowText), scheme.onSurface);
         EXPECT_EQ(palette.color(group, QPalette::Link), scheme.primary);
     }
+}
+
+TEST(AppColorPickerTest, ADialogHoldingItFitsASmallScreen) {
+    // As a form lays it out: a dialog no wider than 460 units whose height comes from its layout.
+    QDialog dialog;
+    dialog.setMaximumWidth(460);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* picker = new AppColorPicker(0xFF1E88E5, {}, QStringLiteral("Color del proyecto"));
+    layout->addWidget(picker);
+    dialog.adjustSize();
+    EXPECT_LT(dialog.minimumSizeHint().height(), 300);
+    EXPECT_LT(dialog.sizeHint().height(), 300);
+    EXPECT_GE(picker->minimumSizeHint().width(), 4 * AppColorPicker::kCircleSize);
+}
+
+TEST(AppColorPickerTest, TheKeyboardMovesBetweenCirclesAndChooses) {
+    std::vector<QRgb> reported;
+    AppColorPicker picker(0xFF1E88E5, [&](QRgb color) { reported.push_back(color); }, QStringLiteral("Color"));
+    picker.resize(312, picker.heightForWidth(312));  // eight to a line
+    EXPECT_EQ(picker.focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(picker.focusIndex(), 5) << "the keyboard starts on the current colour";
+    QTest::keyClick(&picker, Qt::Key_Right);
+    QTest::keyClick(&picker, Qt::Key_Down);
+    QTest::keyClick(&picker, Qt::Key_Space);
+    QTest::keyClick(&picker, Qt::Key_Down);  // no line below: stays
+    QTest::keyClick(&picker, Qt::Key_End);
+    QTest::keyClick(&picker, Qt::Key_Return);
+    EXPECT_EQ(reported, (std::vector<QRgb>{kChoices[14], kChoices[15]}));
+}
+
+TEST(AppControlsTest, AnActionMayDeleteItsOwnControlAndAFailureStaysInside) {
+    int runs = 0;
+    AppButton* button = nullptr;
+    QString owned = QStringLiteral("captured by the action");
+    // The action deletes its own button, as a list rebuilt on a new state does, uses what it
+    // captured, then fails: none of it may reach Qt's event dispatch.
+    button = new AppButton(QStringLiteral("Borrar"), [&runs, &button, owned] {
+        ++runs;
+        delete button;
+        button = nullptr;
+        if (owned.isEmpty()) return;
+        throw std::runtime_error("fallo del manejador");
+    }, AppButtonVariant::text);
+    button->resize(120, 40);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(60, 20));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(button, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "core/controls/AppButton.h"
 
 #include "core/controls/AppColorScheme.h"
+#include "core/controls/ControlCallback.h"
 #include "core/controls/AppTextTheme.h"
 
 namespace zentrova {
@@ -14,12 +15,15 @@ QString styleSheetFor(AppButtonVariant variant) {
                                  .arg(scheme.onSurfaceVariant.name());
     switch (variant) {
     case AppButtonVariant::primary:
-        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }"
+        // Raised: a darker lower edge stands the filled button off its surface (a style sheet has no shadow).
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                              " border-bottom: 2px solid %8; %3 }"
                               "QPushButton:hover { background: %4; }"
                               "QPushButton:pressed { background: %5; }"
                               "QPushButton:disabled { background: %6; color: %7; }")
             .arg(scheme.primary.name(), scheme.onPrimary.name(), shape, scheme.primary.lighter(112).name(),
-                 scheme.primary.darker(115).name(), scheme.surfaceVariant.name(), scheme.onSurfaceVariant.name());
+                 scheme.primary.darker(115).name(), scheme.surfaceVariant.name(), scheme.onSurfaceVariant.name(),
+                 scheme.primary.darker(140).name());
     case AppButtonVariant::outlined:
         return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; %3 }"
                               "QPushButton:hover { background: %4; }"
@@ -45,7 +49,7 @@ AppButton::AppButton(const QString& label, std::function<void()> action, AppButt
     setStyleSheet(styleSheetFor(variant));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (_action) _action();
+        invokeControlCallback(_action, "AppButton");
     });
 }
 

@@ -1,10 +1,12 @@
 #include "core/controls/AppColorPicker.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "core/controls/AppColorScheme.h"
+#include "core/controls/ControlCallback.h"
 #include "core/controls/AppText.h"
 
 namespace zentrova {
@@ -29,6 +31,9 @@ AppColorPicker::AppColorPicker(QRgb currentColor, std::function<void(QRgb)> onCh
     _label = new AppText(label, TextVariant::bodyMedium, {}, this);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
+    // Reachable by keyboard: the arrows move between circles, Space or Enter chooses one.
+    setFocusPolicy(Qt::StrongFocus);
+    _focusIndex = std::max(markedIndex(), 0);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -37,6 +42,7 @@ AppColorPicker::AppColorPicker(QRgb currentColor, std::function<void(QRgb)> onCh
 void AppColorPicker::setCurrentColor(QRgb color) {
     if (color == _currentColor) return;
     _currentColor = color;
+    if (markedIndex() >= 0) _focusIndex = markedIndex();
     update();
 }
 
@@ -81,7 +87,45 @@ QSize AppColorPicker::sizeHint() const {
 }
 
 QSize AppColorPicker::minimumSizeHint() const {
-    return {kCircleSize, heightForWidth(kCircleSize)};
+    // Four to a line at the least: a layout asks for the minimum's height before it knows the width it will
+    // give, and one circle per line would make every dialog holding the picker taller than a small screen.
+    const int width = 4 * kCircleSize + 3 * kSpacing;
+    return {width, heightForWidth(width)};
+}
+
+void AppColorPicker::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AppColorPicker::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void AppColorPicker::keyPressEvent(QKeyEvent* event) {
+    const int count = int(choices().size());
+    const int columns = _columnsFor(width());
+    int next = _focusIndex;
+    switch (event->key()) {
+    case Qt::Key_Left: next -= 1; break;
+    case Qt::Key_Right: next += 1; break;
+    case Qt::Key_Up: next -= columns; break;
+    case Qt::Key_Down: next += columns; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = count - 1; break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        invokeControlCallback(_onChanged, "AppColorPicker", choices()[size_t(_focusIndex)]);
+        return;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+    if (next < 0 || next >= count || next == _focusIndex) return;
+    _focusIndex = next;
+    update();
 }
 
 void AppColorPicker::resizeEvent(QResizeEvent*) {
@@ -109,7 +153,8 @@ void AppColorPicker::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || pressed < 0) return;
     // A press dragged off its circle before the release is no choice.
     if (_indexAt(event->position().toPoint()) != pressed) return;
-    if (_onChanged) _onChanged(choices()[size_t(pressed)]);
+    _focusIndex = pressed;
+    invokeControlCallback(_onChanged, "AppColorPicker", choices()[size_t(pressed)]);
 }
 
 void AppColorPicker::paintEvent(QPaintEvent*) {
@@ -133,6 +178,11 @@ void AppColorPicker::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawEllipse(circle);
+        if (i == _focusIndex && hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(appColorScheme().primary, 2, Qt::DotLine));
+            painter.drawEllipse(circle.adjusted(-3, -3, 3, 3));
+        }
         if (i != marked) continue;
         const qreal half = kRingWidth / 2;
         painter.setBrush(Qt::NoBrush);

@@ -28,6 +28,8 @@ public:
     void setCurrentColor(QRgb color);
     // The choice that is marked: the one whose ARGB value is the current colour's, or -1.
     int markedIndex() const;
+    // The circle the keyboard is on.
+    int focusIndex() const { return _focusIndex; }
     // Where a choice's circle lies in the widget at its present width.
     QRect circleRect(int index) const;
 
@@ -41,6 +43,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int _circlesTop() const;
@@ -52,6 +57,7 @@ private:
     std::function<void(QRgb)> _onChanged;
     AppText* _label;
     int _pressedIndex = -1;
+    int _focusIndex = 0;
 };
 
 }  // namespace zentrova

@@ -5,6 +5,7 @@
 
 #include "core/controls/AppColorScheme.h"
 #include "core/controls/AppText.h"
+#include "core/controls/ControlCallback.h"
 
 namespace zentrova {
 
@@ -25,9 +26,9 @@ AppTextField::AppTextField(const QString& label, const QString& hint, std::funct
     layout->addWidget(_label);
     layout->addWidget(_edit);
     setFocusProxy(_edit);
-    // Edits by the user only: a caller that fills the field in is not told back what it wrote.
-    connect(_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (_onChanged) _onChanged(text);
+    // Every change, the caller's own included, so that whatever mirrors the text never falls behind it.
+    connect(_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        invokeControlCallback(_onChanged, "AppTextField", text);
     });
 }
 

@@ -6,12 +6,12 @@ namespace zentrova {
 
 namespace {
 
-struct TextStyleSpec {
+struct TextStyle {
     int pixelSize;
     QFont::Weight weight;
 };
 
-TextStyleSpec specOf(TextVariant variant) {
+TextStyle styleOf(TextVariant variant) {
     switch (variant) {
     case TextVariant::titleLarge: return {22, QFont::Normal};
     case TextVariant::titleMedium: return {16, QFont::Medium};
@@ -27,10 +27,10 @@ TextStyleSpec specOf(TextVariant variant) {
 }  // namespace
 
 QFont appTextStyle(TextVariant variant) {
-    const TextStyleSpec spec = specOf(variant);
+    const TextStyle style = styleOf(variant);
     QFont font = QApplication::font();
-    font.setPixelSize(spec.pixelSize);
-    font.setWeight(spec.weight);
+    font.setPixelSize(style.pixelSize);
+    font.setWeight(style.weight);
     return font;
 }
 
