@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace zentrova {
 namespace {
 
@@ -25,9 +27,14 @@ public:
     bool failReads = false;
     bool failDeletes = false;
     int deleteDelayMs = 0;
+    // Each read waits for the next delay in line (then none): reads that overlap end out of order.
+    std::deque<int> readDelaysMs;
     QCoro::Task<CaptureHistory> getHistory() override {
         if (failReads) throw Failure("disco no disponible");
+        const int delay = readDelaysMs.empty() ? 0 : readDelaysMs.front();
+        if (!readDelaysMs.empty()) readDelaysMs.pop_front();
         CaptureHistory history = co_await CaptureRepository::getHistory();
+        if (delay > 0) co_await async::delay(delay);
         co_return history;
     }
     QCoro::Task<> deleteCapture(QString id) override {
@@ -270,6 +277,30 @@ TEST_F(HistoryBlocTest, ADeletionThatWaitsRemovesTheCellFromWhatIsShownWhenItEnd
     test::pump(20);
     EXPECT_EQ(filter(), QString("Alpha")) << "the filter chosen meanwhile stays";
     EXPECT_EQ(shown(), QStringList{}) << "and the deleted cell is gone from it";
+}
+
+TEST_F(HistoryBlocTest, OverlappingLoadsShowTheLatestAndNeverBringBackADeletedCell) {
+    const QString a1 = capture("Alpha", "qa/Alpha", "a1.png");
+    const QString b1 = capture("Beta", "qa/Beta", "b1.png");
+    bloc.add(HistoryStarted{});
+    ASSERT_TRUE(settled());
+
+    // A slow filter read, then a refresh whose read ends first: the refresh is the user's last word.
+    repository.readDelaysMs = {150, 0};
+    bloc.add(HistoryFilterChanged{"Beta"});
+    bloc.add(HistoryStarted{});
+    test::pump(300);
+    EXPECT_EQ(filter(), std::nullopt);
+    EXPECT_EQ(shown(), (QStringList{b1, a1}));
+
+    // A refresh reads the history, then the deletion ends while that read still waits.
+    repository.readDelaysMs = {150};
+    repository.deleteDelayMs = 20;
+    bloc.add(HistoryItemDeleted{a1});
+    bloc.add(HistoryStarted{});
+    test::pump(300);
+    ASSERT_EQ(storedPaths(), QStringList{b1});
+    EXPECT_EQ(shown(), QStringList{b1});
 }
 
 TEST(HistoryBlocRegistry, TheHistoryWindowsMachineIsASingleInstanceOverTheSharedHistory) {

@@ -40,28 +40,29 @@ CaptureHistory HistoryBloc::applyFilter(CaptureHistory history, const QString& f
 }
 
 QCoro::Task<> HistoryBloc::_onStarted() {
-    QPointer<HistoryBloc> self(this);
-    emitState(HistoryLoading{});
-    try {
-        CaptureHistory history = co_await _repository.getHistory();
-        if (!self) co_return;
-        emitState(HistoryLoadSuccess{std::move(history), std::nullopt});
-    } catch (const Failure& e) {
-        if (self) emitState(HistoryError{QStringLiteral("Error al cargar historial: ") + e.message()});
-    }
+    co_await _load(std::nullopt, QStringLiteral("Error al cargar historial: "));
 }
 
 QCoro::Task<> HistoryBloc::_onFilterChanged(HistoryFilterChanged event) {
     if (!std::holds_alternative<HistoryLoadSuccess>(state())) co_return;
+    co_await _load(event.projectFilter, QStringLiteral("Error al filtrar historial: "));
+}
+
+QCoro::Task<> HistoryBloc::_load(std::optional<QString> filter, QString errorPrefix) {
     QPointer<HistoryBloc> self(this);
+    const quint64 generation = ++_loadGeneration;
     emitState(HistoryLoading{});
     try {
         CaptureHistory history = co_await _repository.getHistory();
-        if (!self) co_return;
-        if (event.projectFilter) history = applyFilter(std::move(history), *event.projectFilter);
-        emitState(HistoryLoadSuccess{std::move(history), event.projectFilter});
+        if (!self || generation != _loadGeneration) co_return;
+        std::erase_if(history, [&](const CaptureEntity& c) { return _deletedDuringLoad.contains(c.path); });
+        _deletedDuringLoad.clear();
+        if (filter) history = applyFilter(std::move(history), *filter);
+        emitState(HistoryLoadSuccess{std::move(history), filter});
     } catch (const Failure& e) {
-        if (self) emitState(HistoryError{QStringLiteral("Error al filtrar historial: ") + e.message()});
+        if (!self || generation != _loadGeneration) co_return;
+        _deletedDuringLoad.clear();
+        emitState(HistoryError{errorPrefix + e.message()});
     }
 }
 
@@ -76,10 +77,13 @@ QCoro::Task<> HistoryBloc::_onItemDeleted(HistoryItemDeleted event) {
     try {
         co_await _repository.deleteCapture(id);
         if (!self) co_return;
-        // Other events ran during the wait: remove the cell from what is shown now. A load
-        // under way reads the store, which no longer holds the record.
+        // Other events ran during the wait: remove the cell from what is shown now, or from
+        // what the load under way brings, which may have read the record before it went.
         const auto* current = std::get_if<HistoryLoadSuccess>(&state());
-        if (!current) co_return;
+        if (!current) {
+            if (std::holds_alternative<HistoryLoading>(state())) _deletedDuringLoad << event.path;
+            co_return;
+        }
         CaptureHistory remaining = current->captures;
         std::erase_if(remaining, [&](const CaptureEntity& c) { return c.path == event.path; });
         emitState(current->copyWith(std::move(remaining)));

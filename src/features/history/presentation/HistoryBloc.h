@@ -30,7 +30,13 @@ private:
     QCoro::Task<> _onStarted();
     QCoro::Task<> _onFilterChanged(HistoryFilterChanged event);
     QCoro::Task<> _onItemDeleted(HistoryItemDeleted event);
+    QCoro::Task<> _load(std::optional<QString> filter, QString errorPrefix);
 
+    // Loads overlap when the user refreshes or filters again before a read ends: only the latest
+    // one may publish, or a slower earlier read would undo the user's last choice.
+    quint64 _loadGeneration = 0;
+    // Records removed while a load was reading: that read may have seen them before they went.
+    QStringList _deletedDuringLoad;
     ICaptureRepository& _repository;
 };
 
