@@ -33,7 +33,7 @@ public:
     QString setDefault() const { return pick("Set Default", "Establecer Predeterminado"); }
     QString editProject() const { return pick("Edit project", "Editar proyecto"); }
     QString projectName() const { return pick("Project name", "Nombre del proyecto"); }
-    // Not translated on purpose: the English table keeps the Spanish label.
+    // The folder row's label is Spanish in both languages.
     QString folderPath() const { return pick("Ruta de carpeta", "Ruta de carpeta"); }
     QString projectColor() const { return pick("Project color", "Color del proyecto"); }
     QString cancel() const { return pick("Cancel", "Cancelar"); }

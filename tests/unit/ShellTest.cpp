@@ -26,17 +26,26 @@ TEST(Localization, OnlyEnglishAndSpanish) {
 }
 
 TEST(Localization, ProjectTextsFollowTheLanguage) {
-    const auto& en = AppLocalizations::forLanguageCode("en");
-    const auto& es = AppLocalizations::forLanguageCode("es");
-    EXPECT_EQ(en.projectsTitle(), "Projects");
-    EXPECT_EQ(en.newProject(), "New Project");
-    EXPECT_EQ(en.setDefault(), "Set Default");
-    EXPECT_EQ(en.folderPath(), "Ruta de carpeta");
-    EXPECT_EQ(es.projectsTitle(), "Proyectos");
-    EXPECT_EQ(es.setAsDefault(), "Establecer como predeterminado");
-    EXPECT_EQ(es.setDefault(), "Establecer Predeterminado");
-    EXPECT_EQ(es.folderPath(), "Ruta de carpeta");
-    EXPECT_EQ(es.projectColor(), "Color del proyecto");
+    using Text = QString (AppLocalizations::*)() const;
+    const std::vector<std::tuple<Text, const char*, const char*>> table = {
+        {&AppLocalizations::projectsTitle, "Projects", "Proyectos"},
+        {&AppLocalizations::newProject, "New Project", "Nuevo Proyecto"},
+        {&AppLocalizations::setAsDefault, "Set as default", "Establecer como predeterminado"},
+        {&AppLocalizations::edit, "Edit", "Editar"},
+        {&AppLocalizations::openFolder, "Open Folder", "Abrir Carpeta"},
+        {&AppLocalizations::setDefault, "Set Default", "Establecer Predeterminado"},
+        {&AppLocalizations::editProject, "Edit project", "Editar proyecto"},
+        {&AppLocalizations::projectName, "Project name", "Nombre del proyecto"},
+        {&AppLocalizations::folderPath, "Ruta de carpeta", "Ruta de carpeta"},
+        {&AppLocalizations::projectColor, "Project color", "Color del proyecto"},
+        {&AppLocalizations::cancel, "Cancel", "Cancelar"},
+    };
+    const auto& en = AppLocalizations::of(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto& es = AppLocalizations::of(QLocale(QLocale::Spanish, QLocale::Spain));
+    for (const auto& [text, english, spanish] : table) {
+        EXPECT_EQ((en.*text)(), QString::fromUtf8(english));
+        EXPECT_EQ((es.*text)(), QString::fromUtf8(spanish));
+    }
 }
 
 TEST(ServiceRegistry, CreatesSingleInstancesLazily) {

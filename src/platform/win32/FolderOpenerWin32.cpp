@@ -13,10 +13,10 @@ bool isDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' &&
 
 // explorer.exe from the system's own folder, not whatever the search path or the working directory holds.
 std::wstring explorerPath() {
-    const UINT needed = GetWindowsDirectoryW(nullptr, 0);
+    const UINT needed = GetSystemWindowsDirectoryW(nullptr, 0);
     if (needed == 0) return L"C:\\Windows\\explorer.exe";
     std::wstring dir(needed, L'\0');
-    const UINT written = GetWindowsDirectoryW(dir.data(), needed);
+    const UINT written = GetSystemWindowsDirectoryW(dir.data(), needed);
     if (written == 0 || written >= needed) return L"C:\\Windows\\explorer.exe";
     dir.resize(written);
     if (!isSeparator(dir.back())) dir.push_back(L'\\');
