@@ -19,15 +19,10 @@ public:
     AppLanguage(const AppLanguage&) = delete;
     AppLanguage& operator=(const AppLanguage&) = delete;
 
-    // The system's locale when we speak its language, else English.
-    const QLocale& locale() const { return _locale; }
-    // False when the system lacks the toolkit's translations for the locale (its dialogs then
-    // stay in English).
-    bool hasToolkitTexts() const { return _toolkitTexts != nullptr; }
-
 private:
     QLocale _previousDefault;
-    QLocale _locale;
+    QLocale _locale;  // the system's when we speak its language, else English
+    // None when the system lacks the toolkit's translations (its dialogs then stay in English).
     std::unique_ptr<QTranslator> _toolkitTexts;
 };
 
