@@ -43,5 +43,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Library dependencies are read off the executables; the programs it runs are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ffmpeg, xdg-utils")
+# Without it the toolkit's own dialogs (the file and folder pickers) stay in English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

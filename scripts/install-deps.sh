@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run
   ffmpeg fonts-dejavu-core qt6-qpa-plugins xdg-utils file
+  # the toolkit's own dialogs in the user's language
+  qt6-translations-l10n
   # packaging: the desktop entry check and the Debian package's dependency scan
   desktop-file-utils dpkg-dev
   # test: a real X server, a window manager, input synthesis, clipboard

@@ -3,7 +3,7 @@
 #include "core/di/ServiceRegistry.h"
 #include "core/window/AppLaunchRequest.h"
 #include "core/window/AppWindowSingleInstance.h"
-#include "l10n/AppLocalizations.h"
+#include "main/AppLanguage.h"
 #include "main/AppTheme.h"
 #include "main/RoleProcess.h"
 #include "platform/Displays.h"
@@ -64,7 +64,7 @@ int runZentrova(int argc, char** argv) {
     // The floating panel cannot be closed by its frame; every other role ends with its window.
     app.setQuitOnLastWindowClosed(true);
     applyAppTheme(app);
-    QLocale::setDefault(AppLocalizations::resolveLocale(QLocale::system()));
+    const AppLanguage language(QLocale::system());
 
     int exitCode = 0;
     {

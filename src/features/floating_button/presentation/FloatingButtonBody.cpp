@@ -85,6 +85,13 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc
     }
     _power = new PanelButton(Icon::power, kButton, this);
     connect(_power, &QAbstractButton::clicked, this, [this] { runDetached(_handleSystemCloseTap(), "_handleSystemCloseTap"); });
+    // The panel shows icons only: screen readers and UI automation find the buttons by these
+    // names (the quick slots' and the capture button's follow the state, in _refresh).
+    _viewer->setAccessibleName(QStringLiteral("Abrir visor"));
+    const std::array<QString, 4> modeNames{QStringLiteral("Modo pantalla"), QStringLiteral("Modo región"),
+                                           QStringLiteral("Modo clip"), QStringLiteral("Modo video")};
+    for (size_t i = 0; i < modeNames.size(); ++i) _modes[i]->setAccessibleName(modeNames[i]);
+    _power->setAccessibleName(QStringLiteral("Cerrar Zentrova"));
     for (QWidget* button : findChildren<PanelButton*>()) button->installEventFilter(this);
     _regionSurface = new RegionSelectionSurface(this);
     _regionSurface->hide();
@@ -213,10 +220,16 @@ void FloatingButtonBody::_refresh() {
     const auto slots = _resolveQuickProjectSlots(_state);
     for (int i = 0; i < 3; ++i) {
         const bool active = slots[i] && _state.activeProject && slots[i]->id == _state.activeProject->id;
-        _slots[i]->setBadge(_buildSlotLabel(slots[i]), active, !slots[i]);
+        const QString label = _buildSlotLabel(slots[i]);
+        _slots[i]->setBadge(label, active, !slots[i]);
+        _slots[i]->setAccessibleName(QStringLiteral("Proyecto rápido %1: %2")
+                                         .arg(i + 1)
+                                         .arg(slots[i] ? label : QStringLiteral("vacío")));
+        _slots[i]->setAccessibleDescription(slots[i] ? slots[i]->name : QString());
     }
-    _capture->setIcon(_state.captureMode == FloatingCaptureMode::video ? PanelButton::Icon::video
-                                                                        : PanelButton::Icon::camera);
+    const bool video = _state.captureMode == FloatingCaptureMode::video;
+    _capture->setIcon(video ? PanelButton::Icon::video : PanelButton::Icon::camera);
+    _capture->setAccessibleName(video ? QStringLiteral("Grabar video") : QStringLiteral("Capturar"));
     _capture->setDot(_state.isClipSessionActive);
     const std::array order{FloatingCaptureMode::screen, FloatingCaptureMode::region, FloatingCaptureMode::clip,
                            FloatingCaptureMode::video};
