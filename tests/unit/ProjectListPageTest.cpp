@@ -277,6 +277,45 @@ TEST_F(ProjectListPageTest, TheEditDialogChangesTheColourAndCancelChangesNothing
     EXPECT_EQ(after.folderPath, before.folderPath);
 }
 
+// A long folder path takes at most two lines of a dialog no wider than 460 units, ending in an
+// ellipsis; every control of the dialog stays inside it.
+TEST_P(ProjectListPageZoomTest, TheEditDialogCutsALongFolderToTwoLines) {
+    const qreal zoom = GetParam();
+    ProjectEntity project;
+    project.id = "p1";
+    project.name = "qa";
+    project.folderPath = "/home/tester/" + QString("carpeta/").repeated(40);
+    project.color = 0xFF43A047;
+    ProjectFormModal dialog(project, bloc);
+    dialog.show();
+    test::pump(50);
+    EXPECT_LE(dialog.width(), ProjectFormModal::kMaxWidth);
+    if (qEnvironmentVariableIsSet("CONTROLS_DUMP")) dialog.grab().save("/tmp/projects_dialog.png");
+    auto* folder = named<AppText>(&dialog, "projectFormFolderValue");
+    auto* name = named<AppText>(&dialog, "projectFormNameValue");
+    EXPECT_EQ(folder->height(), 2 * name->height()) << "two lines of one";
+    EXPECT_EQ(dialog.height(), dialog.heightForWidth(dialog.width())) << "no room spread between the rows";
+    for (auto* child : dialog.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&dialog) || child->parentWidget() != &dialog) continue;
+        EXPECT_TRUE(dialog.rect().contains(child->geometry())) << child->objectName().toStdString();
+    }
+    QImage image((QSizeF(folder->size()) * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(zoom, zoom);
+        folder->render(&painter);
+    }
+    // Ink on the second line, none below it.
+    const auto inkInRows = [&](qreal from, qreal to) {
+        int ink = 0;
+        for (int y = int(from * zoom); y < int(to * zoom) && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128;
+        return ink;
+    };
+    EXPECT_GT(inkInRows(name->height(), 2 * name->height()), 0);
+}
+
 // One picker at a time; the chosen folder is trimmed and added as the default; a cancel, a
 // blank answer and a failing picker add nothing and let the next request open a picker again.
 TEST_F(ProjectListPageTest, TheAddFlowOpensOnePickerAndAddsTheChosenFolder) {

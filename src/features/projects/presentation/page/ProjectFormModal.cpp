@@ -80,6 +80,12 @@ ProjectFormModal::ProjectFormModal(ProjectEntity project, ProjectBloc& bloc, QWi
     confirm->setObjectName(QStringLiteral("projectFormSubmit"));
     buttons->addWidget(confirm);
     column->addLayout(buttons);
+
+    // A window is not given the height its width needs by itself: its layout would hold it at
+    // the height the texts take when squeezed to their narrowest, rows spread far apart.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    const int width = std::min(kMaxWidth, sizeHint().width());
+    resize(width, heightForWidth(width));
 }
 
 void ProjectFormModal::_submit() {
