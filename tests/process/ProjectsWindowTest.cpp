@@ -3,6 +3,7 @@
 // measured on the same page laid out here, over the same store, with the same fonts.
 #include "core/controls/AppColorPicker.h"
 #include "core/services/FileSystemService.h"
+#include "core/window/AppWindowSingleInstance.h"
 #include "core/storage/StorageService.h"
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
@@ -297,6 +298,17 @@ TEST_F(RoleProcessProjectsWindowTest, OpenCreateOpensOnePickerAndAddsTheChosenFo
     test::pump(800);
     EXPECT_EQ(stored().size(), 6u) << "the seventh project is not added";
     EXPECT_TRUE(window->running());
+}
+
+// The power button's shutdown reaches the window while its picker is open: the process ends
+// cleanly and nothing is added.
+TEST_F(RoleProcessProjectsWindowTest, AShutdownWhileThePickerIsOpenEndsTheWindowCleanly) {
+    launch({"--open-create"});
+    ASSERT_TRUE(test::waitUntil([&] { return pickers().size() == 1; }, 8000));
+    test::await(AppWindowSingleInstance::sendCommand(AppWindowRole::projects, AppWindowCommand::shutdownCommand()));
+    ASSERT_TRUE(window->waitForExit(10000));
+    EXPECT_EQ(window->exitCode(), 0) << window->standardError().toStdString();
+    EXPECT_TRUE(stored().empty());
 }
 
 // The window's title and add button in the system's language.
