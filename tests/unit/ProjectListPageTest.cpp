@@ -462,6 +462,34 @@ TEST_F(ProjectListPageTest, AnEmptyListShowsTheFolderIconAndTheAddText) {
     }
 }
 
+// A list that cannot be read shows the failure in its place.
+TEST(ProjectListPageErrorTest, AFailedLoadShowsItsMessage) {
+    class UnreadableRepository : public ProjectRepository {
+    public:
+        using ProjectRepository::ProjectRepository;
+        QCoro::Task<ProjectList> reconcileWithDisk() override {
+            throw Failure("disco no disponible");
+            co_return {};
+        }
+    };
+    const struct RestoreLocale {
+        QLocale previous;
+        ~RestoreLocale() { QLocale::setDefault(previous); }
+    } restore{QLocale()};
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    test::ScopedUserFolders folders;
+    StorageService storage;
+    FileSystemService files;
+    UnreadableRepository repository(storage, files);
+    ProjectFolderWatchService watcher(3000);
+    ProjectBloc bloc(repository, storage, watcher);
+    ProjectListPage page(bloc, false, nullptr, std::make_unique<StandInPicker>(), std::make_unique<RecordingOpener>());
+    page.show();
+    auto* error = named<AppText>(&page, "projectListError");
+    ASSERT_TRUE(test::waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->text(), "Error al cargar proyectos: disco no disponible");
+}
+
 // The real picker: a folder picker over the window that answers the folder chosen, nothing on
 // cancel, and nothing when the window goes away while it is open.
 TEST(SystemProjectFolderPickerTest, AnswersTheChosenFolderOrNothing) {
