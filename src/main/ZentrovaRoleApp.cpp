@@ -7,10 +7,13 @@
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/projects/presentation/ProjectBloc.h"
+#include "features/projects/presentation/page/ProjectFolderPicker.h"
+#include "features/projects/presentation/page/ProjectListPage.h"
 #include "features/settings/presentation/SettingsRemovedPage.h"
 #include "features/viewer/presentation/ViewerBloc.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
 #include "features/viewer/presentation/page/ViewerWindowHost.h"
+#include "platform/FolderOpener.h"
 
 namespace zentrova {
 
@@ -33,7 +36,13 @@ QWidget* ZentrovaRoleApp::buildRoot(const Inputs& inputs, QWidget* parent) {
         return new ViewerWindowHost(registry.get<ViewerBloc>(), projects, inputs.currentImagePath,
                                     inputs.imagePathChannel, std::make_unique<SystemViewerDialogs>(), parent);
     }
-    case AppWindowRole::projects:
+    case AppWindowRole::projects: {
+        auto& projects = ServiceRegistry::instance().get<ProjectBloc>();
+        projects.add(ProjectsLoaded{});
+        return new ProjectListPage(projects, inputs.request.openCreate, inputs.openCreateChannel,
+                                   std::make_unique<SystemProjectFolderPicker>(), platform::createFolderOpener(),
+                                   parent);
+    }
     case AppWindowRole::history: break;
     }
     auto* empty = new QWidget(parent);

@@ -9,7 +9,8 @@
 //                     -> "captured PATH" or "capture-failed STATE"
 //   copy FILE         (--capture FOLDER) puts the image file on the clipboard -> "copied"
 // Every announced change prints "changed <ms since the epoch>"; with --projects every
-// published list prints "projects <ms since the epoch> NAME,NAME,...".
+// published list prints "projects <ms since the epoch> NAME,NAME,..." and then
+// "default <ms since the epoch> NAME" (no name when none is the default).
 #include "core/services/CaptureService.h"
 #include "core/services/ClipboardService.h"
 #include "core/services/FileSystemService.h"
@@ -126,9 +127,14 @@ int main(int argc, char** argv) {
             const ProjectList* list = bloc->projects();
             if (!list) return;
             QStringList names;
-            for (const auto& p : *list) names << p.name;
-            say("projects " + std::to_string(QDateTime::currentMSecsSinceEpoch()) + " " +
-                names.join(',').toStdString());
+            QString defaultName;
+            for (const auto& p : *list) {
+                names << p.name;
+                if (p.isDefault) defaultName = p.name;
+            }
+            const std::string now = std::to_string(QDateTime::currentMSecsSinceEpoch());
+            say("projects " + now + " " + names.join(',').toStdString());
+            say("default " + now + " " + defaultName.toStdString());
         });
         bloc->add(ProjectsLoaded{});
     }
