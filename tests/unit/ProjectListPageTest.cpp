@@ -15,6 +15,8 @@
 #include "features/projects/presentation/page/ProjectListPage.h"
 #include "l10n/AppLocalizations.h"
 #include "platform/FolderOpener.h"
+
+#include <QMutex>
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -66,11 +68,20 @@ private:
 
 class RecordingOpener : public platform::FolderOpener {
 public:
+    // Called off the interface thread.
     bool openFolder(const std::string& folder) override {
-        folders.push_back(QString::fromStdString(folder));
+        QMutexLocker lock(&_mutex);
+        _folders.push_back(QString::fromStdString(folder));
         return true;
     }
-    QStringList folders;
+    QStringList folders() {
+        QMutexLocker lock(&_mutex);
+        return _folders;
+    }
+
+private:
+    QMutex _mutex;
+    QStringList _folders;
 };
 
 void click(QWidget* widget, QPoint at = {}) {
@@ -241,7 +252,7 @@ TEST_F(ProjectListPageTest, OpenFolderHandsTheProjectsFolderToTheFileManager) {
     show();
     ASSERT_TRUE(listed({"qa"}));
     click(named<QToolButton>(cards()[0], "projectOpenFolder"));
-    EXPECT_EQ(opener->folders, QStringList{stored().at(0).folderPath});
+    EXPECT_TRUE(test::waitUntil([&] { return opener->folders() == QStringList{stored().at(0).folderPath}; }));
 }
 
 // The edit dialog shows the name and folder, changes the colour and the default flag; "Cancelar"

@@ -10,6 +10,7 @@
 #include "features/projects/presentation/page/ProjectIcons.h"
 #include "features/projects/presentation/page/ProjectListItem.h"
 #include "l10n/AppLocalizations.h"
+#include "core/utils/Background.h"
 #include "platform/FolderOpener.h"
 
 #include <QLabel>
@@ -215,8 +216,12 @@ void ProjectListPage::_render() {
             if (self) self->openEditDialog(p);
         },
         .openFolder = [self](const ProjectEntity& p) {
-            // Refused or failed: nothing to tell the user, the file manager is not ours.
-            if (self) self->_opener->openFolder(p.folderPath.toStdString());
+            // Refused or failed: nothing to tell the user, the file manager is not ours. Off the
+            // interface thread: checking a folder on a network mount that stopped answering blocks.
+            if (!self) return;
+            std::shared_ptr<platform::FolderOpener> opener = self->_opener;
+            async::backgroundPool()->start(
+                [opener, folder = p.folderPath.toStdString()] { opener->openFolder(folder); });
         },
         .setDefault = [self](const ProjectEntity& p) {
             if (self) self->_bloc.add(ProjectSetDefault{p.id});

@@ -56,7 +56,8 @@ private:
 
     ProjectBloc& _bloc;
     std::unique_ptr<ProjectFolderPicker> _picker;
-    std::unique_ptr<platform::FolderOpener> _opener;
+    // Shared with the thread that hands a folder over, which may outlive the page.
+    std::shared_ptr<platform::FolderOpener> _opener;
     EventChannel<NoPayload>* _openCreateChannel;
     bool _isPickingFolder = false;
     bool _openCreatePending;  // an add flow asked for before the first frame
