@@ -1,11 +1,15 @@
 #include "main/ZentrovaRoleApp.h"
 
 #include "core/di/ServiceRegistry.h"
+#include "core/navigation/AppRouter.h"
 #include "core/navigation/ShellPage.h"
 #include "core/services/VideoRecordingRuntimeService.h"
 #include "core/services/VideoRecordingService.h"
+#include "core/utils/Detached.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
+#include "features/history/presentation/HistoryBloc.h"
+#include "features/history/presentation/HistoryPage.h"
 #include "features/projects/presentation/ProjectBloc.h"
 #include "features/projects/presentation/page/ProjectFolderPicker.h"
 #include "features/projects/presentation/page/ProjectListPage.h"
@@ -43,7 +47,10 @@ QWidget* ZentrovaRoleApp::buildRoot(const Inputs& inputs, QWidget* parent) {
                                    std::make_unique<SystemProjectFolderPicker>(), platform::createFolderOpener(),
                                    parent);
     }
-    case AppWindowRole::history: break;
+    case AppWindowRole::history:
+        return new HistoryPage(
+            ServiceRegistry::instance().get<HistoryBloc>(),
+            [](const QString& path) { runDetached(AppRouter::openViewer(path), "AppRouter.openViewer"); }, parent);
     }
     auto* empty = new QWidget(parent);
     empty->setObjectName(QStringLiteral("emptyRoot"));

@@ -1,0 +1,122 @@
+#include "features/history/presentation/HistoryGridItem.h"
+
+#include "core/controls/AppColorScheme.h"
+#include "core/controls/AppTextTheme.h"
+#include "features/history/presentation/HistoryIcons.h"
+#include "features/history/presentation/HistoryPaths.h"
+#include "features/history/presentation/HistoryThumbnailLoader.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
+
+namespace zentrova {
+
+namespace {
+
+constexpr int kCornerRadius = 12;
+constexpr int kDeleteSize = 28;
+constexpr int kDeleteMargin = 6;
+
+// The part of the picture that fills the box without distortion, cut evenly on both sides.
+QRectF coverSource(QSize image, QSizeF box) {
+    const double scale = std::max(box.width() / image.width(), box.height() / image.height());
+    const QSizeF shown(box.width() / scale, box.height() / scale);
+    return {QPointF((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2), shown};
+}
+
+}  // namespace
+
+_HistoryGridItem::_HistoryGridItem(QString path, HistoryThumbnailLoader& thumbnails, std::function<void()> open,
+                                   std::function<void()> remove, QWidget* parent)
+    : QWidget(parent),
+      _path(std::move(path)),
+      _fileName(captureFileName(_path)),
+      _thumbnails(thumbnails),
+      _open(std::move(open)),
+      _remove(std::move(remove)) {
+    setObjectName(QStringLiteral("historyGridItem"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(_path);
+    setAccessibleName(_fileName);
+    _deleteButton = new QToolButton(this);
+    _deleteButton->setObjectName(QStringLiteral("historyDelete"));
+    _deleteButton->setAccessibleName(QStringLiteral("Eliminar"));
+    _deleteButton->setCursor(Qt::ArrowCursor);
+    _deleteButton->setIcon(HistoryIcons::icon(HistoryIcon::trash, Qt::white));
+    _deleteButton->setIconSize(QSize(16, 16));
+    _deleteButton->setFixedSize(kDeleteSize, kDeleteSize);
+    _deleteButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,140); border: none;"
+                                                " border-radius: %1px; }"
+                                                "QToolButton:hover { background: rgba(211,47,47,220); }")
+                                     .arg(kDeleteSize / 2));
+    connect(_deleteButton, &QToolButton::clicked, this, [this] { _remove(); });
+    connect(&_thumbnails, &HistoryThumbnailLoader::thumbnailReady, this, [this](const QString& decoded) {
+        if (decoded == _path) update();
+    });
+    _thumbnails.request(_path);
+}
+
+bool _HistoryGridItem::hasPicture() const { return _thumbnails.thumbnail(_path).has_value(); }
+
+bool _HistoryGridItem::isBroken() const {
+    const auto picture = _thumbnails.thumbnail(_path);
+    return picture && picture->isNull();
+}
+
+void _HistoryGridItem::resizeEvent(QResizeEvent*) {
+    _deleteButton->move(width() - kDeleteMargin - kDeleteSize, kDeleteMargin);
+}
+
+void _HistoryGridItem::paintEvent(QPaintEvent*) {
+    const AppColorScheme& scheme = appColorScheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF body = rect();
+    QPainterPath clip;
+    clip.addRoundedRect(body, kCornerRadius, kCornerRadius);
+    painter.setClipPath(clip);
+    painter.fillRect(body, scheme.surfaceVariant);
+
+    const auto picture = _thumbnails.thumbnail(_path);
+    if (picture && !picture->isNull()) {
+        painter.drawImage(body, *picture, coverSource(picture->size(), body.size()));
+    } else if (picture) {
+        const double side = std::min(48.0, body.height() / 2.5);
+        const QRectF icon(body.center().x() - side / 2, body.center().y() - side / 2 - side / 4, side, side);
+        HistoryIcons::paint(painter, HistoryIcon::brokenImage, icon, scheme.onSurfaceVariant);
+    }
+
+    // Darker towards the bottom, so the white file name reads over any picture.
+    QLinearGradient shade(body.topLeft(), body.bottomLeft());
+    shade.setColorAt(0.0, QColor(0, 0, 0, 0));
+    shade.setColorAt(0.55, QColor(0, 0, 0, 0));
+    shade.setColorAt(1.0, QColor(0, 0, 0, 178));
+    painter.fillRect(body, shade);
+
+    const QFont font = appTextStyle(TextVariant::bodySmall);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QFontMetricsF metrics(font);
+    const QRectF nameBox(body.left() + 10, body.bottom() - 8 - metrics.height(), body.width() - 20, metrics.height());
+    painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(_fileName, Qt::ElideRight, nameBox.width()));
+}
+
+void _HistoryGridItem::mousePressEvent(QMouseEvent* event) {
+    _pressed = event->button() == Qt::LeftButton;
+}
+
+void _HistoryGridItem::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !_pressed) return;
+    _pressed = false;
+    if (rect().contains(event->position().toPoint())) _open();
+}
+
+}  // namespace zentrova

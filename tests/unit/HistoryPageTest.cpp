@@ -1,0 +1,347 @@
+// The history window's screen as a user meets it: real captures on disk and in the store,
+// real mouse clicks, and the page rendered at zooms 1, 2 and 0.5.
+#include "core/controls/AppColorScheme.h"
+#include "core/controls/AppText.h"
+#include "core/storage/StorageService.h"
+#include "core/utils/Failure.h"
+#include "features/capture/data/CaptureRepository.h"
+#include "features/history/presentation/HistoryBloc.h"
+#include "features/history/presentation/HistoryGrid.h"
+#include "features/history/presentation/HistoryGridItem.h"
+#include "features/history/presentation/HistoryPage.h"
+#include "features/history/presentation/HistoryThumbnailLoader.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace zentrova {
+namespace {
+
+class FailingRepository : public CaptureRepository {
+public:
+    using CaptureRepository::CaptureRepository;
+    bool failReads = false;
+    QCoro::Task<CaptureHistory> getHistory() override {
+        if (failReads) throw Failure("disco no disponible");
+        CaptureHistory history = co_await CaptureRepository::getHistory();
+        co_return history;
+    }
+};
+
+// A rendered pixel of a theme colour, whose channels the scheme keeps at more than 8 bits.
+bool sameColour(QRgb pixel, const QColor& colour) {
+    return std::abs(qRed(pixel) - colour.red()) <= 2 && std::abs(qGreen(pixel) - colour.green()) <= 2 &&
+           std::abs(qBlue(pixel) - colour.blue()) <= 2;
+}
+
+QStringList pathsOf(const CaptureHistory& history) {
+    QStringList paths;
+    for (const auto& c : history) paths << c.path;
+    return paths;
+}
+
+class HistoryPageTest : public ::testing::Test {
+protected:
+    // A real PNG of one colour in the project's folder.
+    QString writeImage(const QString& folder, const QString& name, QRgb colour, QSize size = {1920, 1080}) {
+        const QString path = folders.makeFolder(folder) + "/" + name;
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    // Recorded as the newest capture, whatever the path names.
+    void record(const QString& project, const QString& path) {
+        CaptureEntity entity{QUuid::createUuid().toString(QUuid::WithoutBraces), path, QDateTime::currentDateTime(),
+                             project};
+        test::await(repository.saveCapture(entity));
+    }
+    QString capture(const QString& project, const QString& name, QRgb colour = 0xFF2E7D32) {
+        const QString path = writeImage("qa/" + project, name, colour);
+        record(project, path);
+        return path;
+    }
+    void open() {
+        page = std::make_unique<HistoryPage>(bloc, [this](const QString& path) { opened << path; });
+        page->resize(960, 720);
+        page->show();
+    }
+    bool shows(const char* body) {
+        return test::waitUntil([&] {
+            for (auto* w : page->findChildren<QWidget*>(body)) {
+                if (!w->isHidden()) return true;
+            }
+            return false;
+        });
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (auto* text : page->findChildren<AppText*>()) {
+            if (text->isVisibleTo(page.get())) out << text->text();
+        }
+        return out;
+    }
+    QList<_HistoryGridItem*> cells() const { return page->grid() ? page->grid()->items() : QList<_HistoryGridItem*>{}; }
+    QStringList cellPaths() const {
+        QStringList out;
+        for (auto* cell : cells()) out << cell->path();
+        return out;
+    }
+    bool allPictures() {
+        return test::waitUntil([&] {
+            const auto all = cells();
+            return !all.isEmpty() && std::all_of(all.begin(), all.end(), [](auto* c) { return c->hasPicture(); });
+        });
+    }
+    QList<QPushButton*> chips() const {
+        QList<QPushButton*> out;
+        for (auto* chip : page->findChildren<QPushButton*>("historyFilterChip")) {
+            if (chip->isVisibleTo(page.get())) out << chip;
+        }
+        return out;
+    }
+    QStringList chipTexts() const {
+        QStringList out;
+        for (auto* chip : chips()) out << chip->text() + (chip->isChecked() ? "*" : "");
+        return out;
+    }
+    void clickChip(const QString& text) {
+        for (auto* chip : chips()) {
+            if (chip->text() == text) QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+        }
+    }
+    static void click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); }
+    QStringList storedPaths() {
+        StorageService sibling;
+        CaptureRepository siblingRepository(sibling);
+        return pathsOf(test::await(siblingRepository.getHistory()));
+    }
+
+    test::ScopedUserFolders folders;
+    StorageService storage;
+    FailingRepository repository{storage};
+    HistoryBloc bloc{repository};
+    QStringList opened;
+    std::unique_ptr<HistoryPage> page;
+};
+
+TEST_F(HistoryPageTest, TheBodyFollowsTheStateAndRetryRecoversFromAnError) {
+    repository.failReads = true;
+    open();
+    ASSERT_TRUE(shows("historyError"));
+    EXPECT_TRUE(texts().contains("Error al cargar historial: disco no disponible")) << texts().join('|').toStdString();
+    auto* retry = page->findChild<QPushButton*>("historyRetry");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), "Reintentar");
+
+    // Nothing stored yet: the empty message.
+    repository.failReads = false;
+    click(retry, retry->rect().center());
+    ASSERT_TRUE(shows("historyEmpty"));
+    EXPECT_TRUE(texts().contains("No hay capturas en el historial"));
+
+    // A capture made meanwhile shows after "Actualizar historial", not before.
+    const QString a1 = capture("Alpha", "a1.png");
+    test::pump(50);
+    EXPECT_TRUE(cells().isEmpty());
+    EXPECT_EQ(page->refreshButton()->toolTip(), "Actualizar historial");
+    click(page->refreshButton(), page->refreshButton()->rect().center());
+    ASSERT_TRUE(shows("historyCaptures"));
+    EXPECT_EQ(cellPaths(), QStringList{a1});
+    EXPECT_TRUE(texts().contains("Historial de Capturas"));
+}
+
+TEST_F(HistoryPageTest, TheGridIsUpBeforeAnyThumbnailAndTheyArriveAt400PixelsWide) {
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) paths.prepend(capture(i % 2 ? "Alpha" : "Beta", QString("c%1.png").arg(i)));
+    open();
+    int picturesWhenBuilt = -1;
+    int cellsWhenBuilt = -1;
+    // Connected after the page's own slot: sees the grid the page has just built.
+    QObject::connect(&bloc, &BlocBase::stateChanged, page.get(), [&] {
+        if (!std::holds_alternative<HistoryLoadSuccess>(bloc.state())) return;
+        const auto built = cells();
+        cellsWhenBuilt = int(built.size());
+        picturesWhenBuilt = int(std::count_if(built.begin(), built.end(), [](auto* c) { return c->hasPicture(); }));
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return cellsWhenBuilt >= 0; }));
+    EXPECT_EQ(cellsWhenBuilt, 12);
+    EXPECT_EQ(picturesWhenBuilt, 0) << "thumbnails were decoded before the grid was shown";
+    ASSERT_TRUE(allPictures());
+    EXPECT_EQ(cellPaths(), paths);
+    for (auto* cell : cells()) {
+        const QImage picture = *page->thumbnails().thumbnail(cell->path());
+        EXPECT_EQ(picture.size(), QSize(400, 225)) << cell->path().toStdString();
+    }
+}
+
+TEST_F(HistoryPageTest, ChoosingAChipShowsOnlyThatProjectAndUnchoosingShowsAll) {
+    const QString a1 = capture("Alpha", "a1.png");
+    const QString b1 = capture("Beta", "b1.png");
+    const QString a2 = capture("Alpha", "a2.png");
+    const QString b2 = capture("Beta", "b2.png");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 4; }));
+    EXPECT_EQ(chipTexts(), (QStringList{"Todos*", "Beta", "Alpha"}));
+
+    clickChip("Beta");
+    ASSERT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{b2, b1}; }));
+    EXPECT_EQ(chipTexts(), (QStringList{"Todos", "Beta*"}));
+
+    clickChip("Beta");  // unchosen: every project again
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 4; }));
+    EXPECT_EQ(chipTexts(), (QStringList{"Todos*", "Beta", "Alpha"}));
+
+    clickChip("Alpha");
+    ASSERT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{a2, a1}; }));
+    clickChip("Todos");
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 4; }));
+
+    int published = 0;
+    QObject::connect(&bloc, &BlocBase::stateChanged, page.get(), [&] { ++published; });
+    clickChip("Todos");  // already chosen: unchoosing it does nothing
+    test::pump(100);
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(chipTexts(), (QStringList{"Todos*", "Beta", "Alpha"}));
+}
+
+TEST_F(HistoryPageTest, DeleteRemovesTheCellAndTheRecordKeepsTheFileAndStaysGoneAfterARefresh) {
+    const QString a1 = capture("Alpha", "a1.png");
+    const QString b1 = capture("Beta", "b1.png");
+    const QString a2 = capture("Alpha", "a2.png");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 3; }));
+    clickChip("Alpha");
+    ASSERT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{a2, a1}; }));
+
+    QToolButton* trash = cells().at(1)->deleteButton();
+    click(trash, trash->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{a2}; }));
+    EXPECT_EQ(chipTexts(), (QStringList{"Todos", "Alpha*"})) << "the filter is kept";
+    EXPECT_EQ(storedPaths(), (QStringList{a2, b1}));
+    EXPECT_TRUE(QFile::exists(a1));
+    EXPECT_TRUE(opened.isEmpty()) << "the delete button's click is not the cell's";
+
+    click(page->refreshButton(), page->refreshButton()->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return cellPaths() == (QStringList{a2, b1}); }));
+}
+
+TEST_F(HistoryPageTest, UnreadableFilesShowTheBrokenIconAndOnlyLocalPathsOpen) {
+    struct Case {
+        QString path;
+        bool broken;
+        bool opens;
+    };
+    const QString gone = writeImage("qa/Alpha", "gone.png", 0xFF1565C0);
+    QFile::remove(gone);
+    const QString text = folders.makeFolder("qa/Alpha") + "/notes.png";
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    // A pipe would never end a read: the decode must not even start on it.
+    const QString pipe = folders.makeFolder("qa/Alpha") + "/pipe.png";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = folders.makeFolder("qa/Alpha/dir.png");
+    const std::vector<Case> cases{
+        {writeImage("qa/Alpha", "fine.png", 0xFF1565C0), false, true},
+        {gone, true, true},
+        {text, true, true},
+        {pipe, true, true},
+        {folder, true, true},
+        {"https://example.com/a.png", true, false},
+        {"//server/share/a.png", true, false},
+        {"\\\\server\\share\\a.png", true, false},
+        {"qa/Alpha/relative.png", true, false},
+    };
+    for (auto it = cases.rbegin(); it != cases.rend(); ++it) record("Alpha", it->path);
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == qsizetype(cases.size()); }));
+    ASSERT_TRUE(allPictures());
+    QStringList expectedOpened;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        _HistoryGridItem* cell = cells().at(qsizetype(i));
+        EXPECT_EQ(cell->path(), cases[i].path);
+        EXPECT_EQ(cell->isBroken(), cases[i].broken) << cases[i].path.toStdString();
+        click(cell, QPoint(cell->width() / 2, cell->height() * 3 / 4));
+        if (cases[i].opens) expectedOpened << cases[i].path;
+    }
+    EXPECT_EQ(opened, expectedOpened);
+}
+
+// The grid at a zoom: three columns 16 units apart, cells 1.5 times as wide as high, each
+// filled with its picture, newest first, and the broken-image icon on the surface colour.
+class HistoryPageZoomTest : public HistoryPageTest, public ::testing::WithParamInterface<qreal> {};
+
+TEST_P(HistoryPageZoomTest, ThreeColumnsOfPicturesAndTheBrokenIcon) {
+    const qreal zoom = GetParam();
+    const QRgb colours[] = {0xFFC62828, 0xFF2E7D32, 0xFF1565C0, 0xFFF9A825};
+    QStringList paths;
+    for (QRgb colour : colours) paths.prepend(capture("Alpha", QString("%1.png").arg(colour, 0, 16), colour));
+    const QString gone = writeImage("qa/Alpha", "gone.png", 0xFF000000);
+    QFile::remove(gone);
+    record("Alpha", gone);
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 5; }));
+    ASSERT_TRUE(allPictures());
+
+    HistoryGrid* grid = page->grid();
+    const double cellWidth = (grid->width() - 4 * 16) / 3.0;
+    for (int i = 0; i < 5; ++i) {
+        const QRect g = cells().at(i)->geometry();
+        EXPECT_NEAR(g.left(), 16 + (i % 3) * (cellWidth + 16), 1) << i;
+        EXPECT_NEAR(g.top(), 16 + (i / 3) * (cellWidth / 1.5 + 16), 1) << i;
+        EXPECT_NEAR(g.width(), cellWidth, 1) << i;
+        EXPECT_NEAR(g.height(), cellWidth / 1.5, 1) << i;
+    }
+
+    QImage image((QSizeF(page->size()) * zoom).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.scale(zoom, zoom);
+        page->render(&painter);
+    }
+    if (qEnvironmentVariableIsSet("HISTORY_DUMP")) image.save(QString("/tmp/history_page_%1.png").arg(zoom));
+    const auto pixelAt = [&](QWidget* w, QPoint p) {
+        const QPoint at = w->mapTo(page.get(), p);
+        return image.pixel(int(at.x() * zoom), int(at.y() * zoom)) | 0xFF000000;
+    };
+    // Newest first: the last colour written is the second cell (the broken one came after).
+    const QRgb expected[] = {0, colours[3], colours[2], colours[1], colours[0]};
+    for (int i = 1; i < 5; ++i) {
+        _HistoryGridItem* cell = cells().at(i);
+        EXPECT_TRUE(sameColour(pixelAt(cell, QPoint(cell->width() / 2, cell->height() / 3)), QColor(expected[i])))
+            << "cell " << i;
+    }
+    _HistoryGridItem* broken = cells().at(0);
+    const QColor surfaceVariant = appColorScheme().surfaceVariant;
+    EXPECT_TRUE(sameColour(pixelAt(broken, QPoint(8, broken->height() / 3)), surfaceVariant));
+    int iconPixels = 0;
+    for (int y = 0; y < broken->height() / 2; ++y) {
+        for (int x = broken->width() / 3; x < broken->width() * 2 / 3; ++x) {
+            iconPixels += !sameColour(pixelAt(broken, QPoint(x, y)), surfaceVariant);
+        }
+    }
+    EXPECT_GT(iconPixels, 40) << "no broken-image icon";
+    // The gap between the first two cells is the page's own surface.
+    const QPoint gap(cells().at(0)->geometry().right() + 8, cells().at(0)->geometry().center().y());
+    EXPECT_TRUE(sameColour(pixelAt(grid, gap), appColorScheme().surface));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, HistoryPageZoomTest, ::testing::Values(1.0, 2.0, 0.5));
+
+}  // namespace
+}  // namespace zentrova
