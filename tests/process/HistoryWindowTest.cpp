@@ -1,0 +1,243 @@
+// The history window as a user meets it: the real executable under Xvfb with a window
+// manager, captures on disk and in the shared store, clicks through xdotool, and what it
+// shows read back from the screen, what it keeps from the store and the files.
+#include "core/controls/AppColorScheme.h"
+#include "core/storage/StorageService.h"
+#include "features/capture/data/CaptureRepository.h"
+#include "features/history/presentation/HistoryFilterChips.h"
+#include "main/AppTheme.h"
+#include "support/ChildProcess.h"
+#include "support/RawDatabase.h"
+#include "support/TestEnvironment.h"
+#include "support/X11Desktop.h"
+#include "support/Xdotool.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace zentrova {
+namespace {
+
+using test::xdotool;
+
+constexpr QRgb kRed = 0xFFC62828;
+constexpr QRgb kBlue = 0xFF1565C0;
+constexpr int kTitleBar = 56;
+constexpr int kChips = 60;
+
+// Colours as they come back from a grab: close enough to the one painted.
+bool near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 12 && std::abs(qGreen(a) - qGreen(b)) < 12 && std::abs(qBlue(a) - qBlue(b)) < 12;
+}
+
+class RoleProcessHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
+    }
+    void TearDown() override {
+        if (history && history->running()) history->kill();
+        if (viewerPid > 0) ::kill(pid_t(viewerPid), SIGKILL);
+    }
+    QString writeImage(const QString& project, const QString& name, QRgb colour) {
+        const QString path = folders.makeFolder("qa/" + project) + "/" + name;
+        QImage image(1920, 1080, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    void record(const QString& project, const QString& path) {
+        StorageService storage;
+        CaptureRepository repository(storage);
+        test::await(repository.saveCapture(
+            {QUuid::createUuid().toString(QUuid::WithoutBraces), path, QDateTime::currentDateTime(), project}));
+    }
+    QStringList storedPaths() {
+        StorageService storage;
+        CaptureRepository repository(storage);
+        QStringList paths;
+        for (const auto& c : test::await(repository.getHistory())) paths << c.path;
+        return paths;
+    }
+    QStringList events() const {
+        QFile log(folders.root() + "/events.log");
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    bool logged(const QString& text, int timeoutMs = 10000) {
+        return test::waitUntil([&] { return !events().filter(text).isEmpty(); }, timeoutMs);
+    }
+    int countLogged(const QString& text) const { return int(events().filter(text).size()); }
+
+    void launch() {
+        QProcessEnvironment env = folders.environment();
+        env.insert(QStringLiteral("ZENTROVA_EVENT_LOG"), folders.root() + "/events.log");
+        history = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE),
+                                                       QStringList{"--role=history"}, env);
+        QString window;
+        ASSERT_TRUE(test::waitUntil([&] { return !(window = test::visibleWindow("^Zentrova - Historial$")).isEmpty(); },
+                                    10000))
+            << history->standardError().toStdString();
+        test::X11Desktop desktop(qEnvironmentVariable("DISPLAY").toStdString());
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto o = desktop.windowOrigin(window.toULong());
+                origin = QPoint(o.x, o.y);
+                return o.ok && o.y > 0;  // placed by the window manager, below its title bar
+            },
+            5000));
+        width = test::windowGeometry(window).width();
+        ASSERT_GT(width, 300);
+        xdotool({"windowactivate", "--sync", window});
+    }
+    QImage screen() {
+        QProcess shot;
+        shot.start(QStringLiteral(ZENTROVA_SHOT), {folders.root() + "/grabs"});
+        shot.waitForFinished(10000);
+        const QString path = QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed();
+        QImage image(path);
+        QFile::remove(path);
+        if (qEnvironmentVariableIsSet("HISTORY_DUMP")) image.save(QStringLiteral("/tmp/history_screen_%1.png").arg(++_shots));
+        return image;
+    }
+    // A cell's rectangle on the screen, as the grid lays it out.
+    QRect cell(int index) const {
+        const double cellWidth = (width - 4 * 16) / 3.0;
+        const double cellHeight = cellWidth / 1.5;
+        const QPointF topLeft(16 + (index % 3) * (cellWidth + 16), kTitleBar + kChips + 16 + (index / 3) * (cellHeight + 16));
+        return QRectF(origin + topLeft, QSizeF(cellWidth, cellHeight)).toRect();
+    }
+    QPoint deleteButtonOf(int index) const { return cell(index).topRight() + QPoint(-6 - 14, 6 + 14); }
+    QPoint refreshButton() const { return origin + QPoint(width - 8 - 20, kTitleBar / 2); }
+    // What the cell shows above its darkened bottom.
+    QRgb cellColour(const QImage& shot, int index) const {
+        const QRect r = cell(index);
+        return shot.pixel(r.center().x(), r.top() + r.height() / 3);
+    }
+    // Where the chips lie with these project chips: the same row, laid out here with the same fonts.
+    QList<QRect> chipRects(const QStringList& projects, const std::optional<QString>& filter) {
+        applyAppTheme(*static_cast<QApplication*>(QCoreApplication::instance()));
+        HistoryFilterChips row(projects, filter, [](std::optional<QString>) {});
+        row.setAttribute(Qt::WA_DontShowOnScreen);
+        row.resize(width, HistoryFilterChips::kHeight);
+        row.show();
+        test::pump(30);
+        QList<QRect> rects;
+        for (auto* chip : row.chips()) rects << QRect(chip->mapTo(&row, QPoint(0, 0)) + origin + QPoint(0, kTitleBar), chip->size());
+        return rects;
+    }
+    static void click(QPoint p) {
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+        test::pump(60);
+        xdotool({"click", "1"});
+        test::pump(120);
+    }
+    // The command line of the editor process showing its window now.
+    QString viewerCommandLine() {
+        QString window;
+        if (!test::waitUntil([&] { return !(window = test::visibleWindow("^Zentrova - Visor$")).isEmpty(); }, 10000)) {
+            return {};
+        }
+        viewerPid = xdotool({"getwindowpid", window}).trimmed().toLongLong();
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(viewerPid));
+        if (!cmdline.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(cmdline.readAll().replace('\0', ' '));
+    }
+
+    test::ScopedUserFolders folders;
+    std::unique_ptr<test::ChildProcess> history;
+    qint64 viewerPid = 0;
+    QPoint origin;
+    int width = 0;
+    int _shots = 0;
+};
+
+TEST_F(RoleProcessHistoryTest, FilterDeleteAndOpenAsAUserDoes) {
+    const QString alpha = writeImage("Alpha", "alpha.png", kRed);
+    const QString beta = writeImage("Beta", "beta.png", kBlue);
+    const QString gone = writeImage("Beta", "gone.png", kBlue);
+    QFile::remove(gone);
+    record("Alpha", alpha);
+    record("Beta", beta);
+    record("Beta", gone);  // newest: [gone, beta, alpha]
+    launch();
+    ASSERT_TRUE(logged("history-thumbnails-ready 3"));
+    test::pump(300);
+    const QColor surface = appColorScheme().surface;
+    {
+        const QImage shot = screen();
+        EXPECT_TRUE(near(cellColour(shot, 0), appColorScheme().surfaceVariant.rgb())) << "the broken one";
+        EXPECT_TRUE(near(cellColour(shot, 1), kBlue));
+        EXPECT_TRUE(near(cellColour(shot, 2), kRed));
+    }
+
+    // Choosing Beta: only Beta's cells and the chips "Todos" and "Beta".
+    const QList<QRect> allChips = chipRects({"Beta", "Alpha"}, std::nullopt);
+    ASSERT_EQ(allChips.size(), 3);
+    click(allChips[1].center());
+    ASSERT_TRUE(logged("history-body historyCaptures 2"));
+    test::pump(300);
+    {
+        const QImage shot = screen();
+        EXPECT_TRUE(near(cellColour(shot, 1), kBlue));
+        EXPECT_TRUE(near(cellColour(shot, 2), surface.rgb())) << "Alpha's cell is still shown";
+        const QPoint alphaChip = allChips[2].center();
+        EXPECT_TRUE(near(shot.pixel(alphaChip), surface.rgb())) << "Alpha's chip is still shown";
+        const QPoint betaChip = allChips[1].topLeft() + QPoint(4, allChips[1].height() / 2);
+        EXPECT_FALSE(near(shot.pixel(betaChip), surface.rgb())) << "Beta's chip is gone";
+    }
+    click(allChips[0].center());  // "Todos"
+    ASSERT_TRUE(logged("history-body historyCaptures 3"));
+
+    // Deleting Alpha's capture: gone from the grid and the store, its file kept, and still
+    // gone after "Actualizar historial".
+    const int bodiesBefore = countLogged("history-body historyCaptures");
+    click(deleteButtonOf(2));
+    ASSERT_TRUE(test::waitUntil([&] { return countLogged("history-body historyCaptures 2") > 0 &&
+                                             countLogged("history-body historyCaptures") > bodiesBefore; }));
+    EXPECT_EQ(storedPaths(), (QStringList{gone, beta}));
+    EXPECT_TRUE(QFile::exists(alpha));
+    click(refreshButton());
+    ASSERT_TRUE(test::waitUntil([&] { return countLogged("history-body historyCaptures") > bodiesBefore + 1; }));
+    EXPECT_EQ(events().filter("history-body historyCaptures").last().section(' ', -1), "2");
+    test::pump(300);
+    EXPECT_TRUE(near(cellColour(screen(), 2), surface.rgb()));
+
+    // The broken one still opens the editor on its path; the next click hands the path over
+    // to that editor.
+    click(cell(0).center());
+    const QString commandLine = viewerCommandLine();
+    EXPECT_TRUE(commandLine.contains("--role=viewer")) << commandLine.toStdString();
+    EXPECT_TRUE(commandLine.contains("--image-path=" + gone)) << commandLine.toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("%1 started viewer").arg(viewerPid)));
+    xdotool({"windowactivate", "--sync", test::visibleWindow("^Zentrova - Historial$")});
+    test::pump(300);
+    click(cell(1).center());
+    EXPECT_TRUE(logged(QStringLiteral("%1 image-path %2").arg(viewerPid).arg(beta)));
+}
+
+TEST_F(RoleProcessHistoryTest, InvalidStoredHistoryShowsTheEmptyMessage) {
+    {
+        StorageService storage;  // makes the database
+        storage.setValue("settings", StorageService::Json::object());
+    }
+    {
+        test::RawDatabase db(folders.databasePath(), 4000);
+        db.exec("INSERT OR REPLACE INTO kv_store (storage_key, json_value, updated_at) "
+                "VALUES ('capture_history', 'not json [', 0)");
+    }
+    launch();
+    EXPECT_TRUE(logged("history-body historyEmpty")) << events().join('\n').toStdString();
+    EXPECT_EQ(countLogged("history-body historyError"), 0);
+}
+
+}  // namespace
+}  // namespace zentrova
