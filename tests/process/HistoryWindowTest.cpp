@@ -236,6 +236,9 @@ TEST_F(RoleProcessHistoryTest, InvalidStoredHistoryShowsTheEmptyMessage) {
     }
     launch();
     EXPECT_TRUE(logged("history-body historyEmpty")) << events().join('\n').toStdString();
+    // The window under the page sees its first frame too (what start-up waits for to set the
+    // window's icon).
+    EXPECT_TRUE(logged(QStringLiteral("%1 first-paint").arg(history->pid()), 3000));
     EXPECT_EQ(countLogged("history-body historyError"), 0);
 }
 

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractButton>
 #include <QToolButton>
 #include <QUuid>
 
@@ -225,7 +226,7 @@ TEST_F(HistoryPageTest, DeleteRemovesTheCellAndTheRecordKeepsTheFileAndStaysGone
     clickChip("Alpha");
     ASSERT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{a2, a1}; }));
 
-    QToolButton* trash = cells().at(1)->deleteButton();
+    QAbstractButton* trash = cells().at(1)->deleteButton();
     click(trash, trash->rect().center());
     ASSERT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{a2}; }));
     EXPECT_EQ(chipTexts(), (QStringList{"Todos", "Alpha*"})) << "the filter is kept";

@@ -47,6 +47,7 @@ void HistoryGrid::paintEvent(QPaintEvent* event) {
     if (_painted) return;
     _painted = true;
     logEvent(QStringLiteral("history-grid-painted ") + QString::number(_items.size()));
+    Q_EMIT firstPainted();
 }
 
 void HistoryGrid::_place() {

@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
+#include <QAbstractButton>
 
 #include <algorithm>
 #include <utility>
@@ -30,6 +30,30 @@ QRectF coverSource(QSize image, QSizeF box) {
     return {QPointF((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2), shown};
 }
 
+// The small round delete button, painted by itself: fifty cells of style-sheeted buttons
+// would cost the first frame of the grid tens of milliseconds.
+class RoundDeleteButton : public QAbstractButton {
+public:
+    explicit RoundDeleteButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("historyDelete"));
+        setAccessibleName(QStringLiteral("Eliminar"));
+        setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(kDeleteSize, kDeleteSize);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(underMouse() ? QColor(211, 47, 47, 220) : QColor(0, 0, 0, 140));
+        painter.drawEllipse(QRectF(rect()));
+        HistoryIcons::paint(painter, HistoryIcon::trash, QRectF(rect()).adjusted(6, 6, -6, -6), Qt::white);
+    }
+};
+
 }  // namespace
 
 _HistoryGridItem::_HistoryGridItem(QString path, HistoryThumbnailLoader& thumbnails, std::function<void()> open,
@@ -44,22 +68,11 @@ _HistoryGridItem::_HistoryGridItem(QString path, HistoryThumbnailLoader& thumbna
     setCursor(Qt::PointingHandCursor);
     setToolTip(_path);
     setAccessibleName(_fileName);
-    _deleteButton = new QToolButton(this);
-    _deleteButton->setObjectName(QStringLiteral("historyDelete"));
-    _deleteButton->setAccessibleName(QStringLiteral("Eliminar"));
-    _deleteButton->setCursor(Qt::ArrowCursor);
-    _deleteButton->setIcon(HistoryIcons::icon(HistoryIcon::trash, Qt::white));
-    _deleteButton->setIconSize(QSize(16, 16));
-    _deleteButton->setFixedSize(kDeleteSize, kDeleteSize);
-    _deleteButton->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,140); border: none;"
-                                                " border-radius: %1px; }"
-                                                "QToolButton:hover { background: rgba(211,47,47,220); }")
-                                     .arg(kDeleteSize / 2));
-    connect(_deleteButton, &QToolButton::clicked, this, [this] { _remove(); });
+    _deleteButton = new RoundDeleteButton(this);
+    connect(_deleteButton, &QAbstractButton::clicked, this, [this] { _remove(); });
     connect(&_thumbnails, &HistoryThumbnailLoader::thumbnailReady, this, [this](const QString& decoded) {
         if (decoded == _path) update();
     });
-    _thumbnails.request(_path);
 }
 
 bool _HistoryGridItem::hasPicture() const { return _thumbnails.thumbnail(_path).has_value(); }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-class QToolButton;
+class QAbstractButton;
 
 namespace zentrova {
 
@@ -25,7 +25,7 @@ public:
     // Whether the picture has been decoded; whether it turned out unreadable.
     bool hasPicture() const;
     bool isBroken() const;
-    QToolButton* deleteButton() const { return _deleteButton; }
+    QAbstractButton* deleteButton() const { return _deleteButton; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,7 +39,7 @@ private:
     HistoryThumbnailLoader& _thumbnails;
     std::function<void()> _open;
     std::function<void()> _remove;
-    QToolButton* _deleteButton;
+    QAbstractButton* _deleteButton;
     bool _pressed = false;
 };
 

@@ -12,10 +12,12 @@
 #include "features/history/presentation/HistoryPaths.h"
 #include "features/history/presentation/HistoryThumbnailLoader.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +27,8 @@
 namespace zentrova {
 
 namespace {
+
+const QEvent::Type kStartEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // An icon of the theme drawn at a fixed size, as the centred bodies show it.
 QLabel* iconLabel(HistoryIcon icon, const QColor& colour, int size, QWidget* parent) {
@@ -63,7 +67,8 @@ HistoryPage::HistoryPage(HistoryBloc& bloc, std::function<void(const QString&)> 
       _thumbnails(new HistoryThumbnailLoader(this)) {
     setObjectName(QStringLiteral("historyPage"));
     const AppColorScheme& scheme = appColorScheme();
-    setAutoFillBackground(true);
+    // Painted by the page itself rather than filled by Qt: a page that fills its background
+    // is opaque, and the window under it would never see its first frame painted.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, scheme.surface);
     setPalette(palette);
@@ -104,11 +109,19 @@ HistoryPage::~HistoryPage() = default;
 HistoryGrid* HistoryPage::grid() const { return _grid.data(); }
 
 void HistoryPage::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
+    QPainter(this).fillRect(event->rect(), appColorScheme().surface);
     if (_started) return;
     _started = true;
-    // Loaded once this first frame is on the screen: the window appears at once.
-    QTimer::singleShot(0, this, [this] { _bloc.add(HistoryStarted{}); });
+    // Loaded once this first frame is on the screen: the window appears at once. Ahead of the
+    // work that other parts of start-up queued behind the first frame (the window icon's
+    // decoding takes tens of milliseconds), which the grid need not wait for.
+    QCoreApplication::postEvent(this, new QEvent(kStartEvent), Qt::HighEventPriority);
+}
+
+bool HistoryPage::event(QEvent* event) {
+    if (event->type() != kStartEvent) return QWidget::event(event);
+    _bloc.add(HistoryStarted{});
+    return true;
 }
 
 void HistoryPage::_render() {
@@ -196,6 +209,11 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
             [this, path] { _bloc.add(HistoryItemDeleted{path}); });
     }
     grid->setItems(items);
+    // Decoding starts once the grid is on the screen: on a machine of two cores the workers
+    // would otherwise take the processor from the frame that draws it. Top rows first.
+    connect(grid, &HistoryGrid::firstPainted, this, [this, grid] {
+        for (const auto* item : grid->items()) _thumbnails->request(item->path());
+    }, Qt::QueuedConnection);
     scroll->setWidget(grid);
     column->addWidget(scroll, 1);
     _grid = grid;
