@@ -266,6 +266,7 @@ TEST_F(HistoryPageTest, UnreadableFilesShowTheBrokenIconAndOnlyLocalPathsOpen) {
         {"//server/share/a.png", true, false},
         {"\\\\server\\share\\a.png", true, false},
         {"qa/Alpha/relative.png", true, false},
+        {":/qt-project.org/styles/commonstyle/images/standardbutton-apply-32.png", true, false},
     };
     for (auto it = cases.rbegin(); it != cases.rend(); ++it) record("Alpha", it->path);
     open();
@@ -280,6 +281,19 @@ TEST_F(HistoryPageTest, UnreadableFilesShowTheBrokenIconAndOnlyLocalPathsOpen) {
         if (cases[i].opens) expectedOpened << cases[i].path;
     }
     EXPECT_EQ(opened, expectedOpened);
+}
+
+TEST_F(HistoryPageTest, ACaptureSavedOverShowsItsNewPictureAfterARefresh) {
+    const QString shot = capture("Alpha", "shot.png", 0xFFC62828);
+    open();
+    ASSERT_TRUE(allPictures());
+    const auto centreOf = [&] { return page->thumbnails().thumbnail(shot)->pixel(200, 100) | 0xFF000000; };
+    EXPECT_EQ(centreOf(), 0xFFC62828);
+
+    // The editor writes the annotated image under the same name.
+    writeImage("qa/Alpha", "shot.png", 0xFF1565C0, {1280, 720});
+    click(page->refreshButton(), page->refreshButton()->rect().center());
+    EXPECT_TRUE(test::waitUntil([&] { return page->thumbnails().thumbnail(shot) && centreOf() == 0xFF1565C0; }));
 }
 
 // The grid at a zoom: three columns 16 units apart, cells 1.5 times as wide as high, each

@@ -211,9 +211,13 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
     grid->setItems(items);
     // Decoding starts once the grid is on the screen: on a machine of two cores the workers
     // would otherwise take the processor from the frame that draws it. Top rows first.
-    connect(grid, &HistoryGrid::firstPainted, this, [this, grid] {
-        for (const auto* item : grid->items()) _thumbnails->request(item->path());
-    }, Qt::QueuedConnection);
+    // The grid is the context: a grid replaced before this runs takes the call with it.
+    connect(
+        grid, &HistoryGrid::firstPainted, grid,
+        [this, grid] {
+            for (const auto* item : grid->items()) _thumbnails->request(item->path());
+        },
+        Qt::QueuedConnection);
     scroll->setWidget(grid);
     column->addWidget(scroll, 1);
     _grid = grid;

@@ -10,6 +10,8 @@ bool isLocalFilePath(const QString& path) {
     if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) return false;
     // A scheme before "://" names an address, never a file ("C:/..." has no "//").
     if (path.contains(QStringLiteral("://"))) return false;
+    // Qt takes ":/..." for a resource built into the program, and calls it absolute.
+    if (path.startsWith(u':')) return false;
     return QDir::isAbsolutePath(path);
 }
 

@@ -35,20 +35,30 @@ QImage HistoryThumbnailLoader::decode(const QString& path, int width) {
     return image;
 }
 
+HistoryThumbnailLoader::FileStamp HistoryThumbnailLoader::_stampOf(const QString& path) {
+    if (!isLocalFilePath(path)) return {};
+    const QFileInfo info(path);
+    return info.exists() ? FileStamp{info.lastModified(), info.size()} : FileStamp{};
+}
+
 void HistoryThumbnailLoader::request(const QString& path) {
-    if (_decoded.contains(path) || _pending.contains(path)) return;
+    if (_pending.contains(path)) return;
+    const auto cached = _decoded.constFind(path);
+    if (cached != _decoded.constEnd() && cached->stamp == _stampOf(path)) return;
     _pending.insert(path);
     QPointer<HistoryThumbnailLoader> self(this);
     _pool.start([self, path] {
+        // Taken before reading: a write that lands during the decode shows as a change next time.
+        const FileStamp stamp = _stampOf(path);
         QImage image = decode(path);
         // Delivered on the interface thread; the loader waits for its workers before it goes,
         // so `self` is either there or being destroyed, which the guard sees.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, path, image = std::move(image)] {
+            [self, path, decoded = Decoded{std::move(image), stamp}] {
                 if (!self) return;
                 self->_pending.remove(path);
-                self->_decoded.insert(path, image);
+                self->_decoded.insert(path, decoded);
                 Q_EMIT self->thumbnailReady(path);
             },
             Qt::QueuedConnection);
@@ -58,7 +68,7 @@ void HistoryThumbnailLoader::request(const QString& path) {
 std::optional<QImage> HistoryThumbnailLoader::thumbnail(const QString& path) const {
     const auto it = _decoded.constFind(path);
     if (it == _decoded.constEnd()) return std::nullopt;
-    return *it;
+    return it->image;
 }
 
 }  // namespace zentrova

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -24,8 +25,9 @@ public:
     // Waits for the decodes under way (at most one per worker) and drops the queued ones.
     ~HistoryThumbnailLoader() override;
 
-    // Queues the decode of `path` unless it is decoded or queued already. Requests are served
-    // in the order made: the grid asks for its cells top to bottom.
+    // Queues the decode of `path` unless it is queued already, or decoded from the file as it
+    // still is (an editor may have saved over a capture since). Requests are served in the
+    // order made: the grid asks for its cells top to bottom.
     void request(const QString& path);
     // None while the decode is pending; a null image when the file could not be read.
     std::optional<QImage> thumbnail(const QString& path) const;
@@ -39,8 +41,19 @@ Q_SIGNALS:
     void thumbnailReady(const QString& path);
 
 private:
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Decoded {
+        QImage image;
+        FileStamp stamp;  // the file as it was when read
+    };
+    static FileStamp _stampOf(const QString& path);
+
     QThreadPool _pool;
-    QHash<QString, QImage> _decoded;
+    QHash<QString, Decoded> _decoded;
     QSet<QString> _pending;
 };
 
