@@ -10,8 +10,7 @@
 
 namespace zentrova {
 
-// Chooses the root screen of a role. Roles whose screens are not built yet show an empty
-// surface under their window title.
+// Chooses the root screen of a role from its launch request.
 class ZentrovaRoleApp {
 public:
     struct Inputs {
