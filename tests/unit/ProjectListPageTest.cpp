@@ -288,6 +288,41 @@ TEST_F(ProjectListPageTest, TheEditDialogChangesTheColourAndCancelChangesNothing
     EXPECT_EQ(after.folderPath, before.folderPath);
 }
 
+// Another process makes the project the default while its dialog is open: a colour change
+// leaves the default as it now is.
+TEST_F(ProjectListPageTest, TheEditDialogKeepsADefaultMadeElsewhereWhileItWasOpen) {
+    store({"qa", "Beta"});
+    test::await(repository.setDefaultProject(stored().at(0).id));
+    show();
+    ASSERT_TRUE(listed({"qa", "Beta"}));
+    click(named<QToolButton>(cards()[1], "projectEdit"));
+    ProjectFormModal* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->defaultCheck()->isChecked());
+
+    {
+        StorageService other;
+        FileSystemService otherFiles;
+        ProjectRepository elsewhere(other, otherFiles);
+        test::await(elsewhere.setDefaultProject(stored().at(1).id));
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto shown = cards();
+        return shown.size() == 2 && named<AppText>(shown[1], "projectDefaultMarker") != nullptr;
+    }, 4000));
+
+    auto* colours = dialog->colorPicker();
+    const int chosen = colours->markedIndex() == 2 ? 3 : 2;
+    click(colours, colours->circleRect(chosen).center());
+    const QRgb colour = dialog->selectedColor();
+    click(named<QPushButton>(dialog, "projectFormSubmit"));
+    ASSERT_TRUE(test::waitUntil([&] { return stored().at(1).color == colour; }, 3000));
+    test::pump(200);
+    EXPECT_TRUE(stored().at(1).isDefault);
+    EXPECT_FALSE(stored().at(0).isDefault);
+    EXPECT_TRUE(bloc.projects() && bloc.projects()->at(1).isDefault);
+}
+
 // A long folder path takes at most two lines of a dialog no wider than 460 units, ending in an
 // ellipsis; every control of the dialog stays inside it.
 TEST_P(ProjectListPageZoomTest, TheEditDialogCutsALongFolderToTwoLines) {

@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zentrova {
 
 namespace {
@@ -89,9 +91,17 @@ ProjectFormModal::ProjectFormModal(ProjectEntity project, ProjectBloc& bloc, QWi
 }
 
 void ProjectFormModal::_submit() {
-    // The repository keeps the name, folder and counters of the stored project; only these two
-    // fields are the dialog's to change.
-    _bloc.add(ProjectUpdated{_project.copyWith({.color = _selectedColor, .isDefault = _isDefault})});
+    // The list may have changed while the dialog was open (another process made this project
+    // the default, or gave it an alias): start from the project as it is now, and let the dialog
+    // change the default flag only when the user changed the check box.
+    ProjectEntity current = _project;
+    if (const ProjectList* latest = _bloc.projects()) {
+        const auto found = std::find_if(latest->begin(), latest->end(),
+                                        [&](const ProjectEntity& p) { return p.id == _project.id; });
+        if (found != latest->end()) current = *found;
+    }
+    const bool isDefault = _isDefault != _project.isDefault ? _isDefault : current.isDefault;
+    _bloc.add(ProjectUpdated{current.copyWith({.color = _selectedColor, .isDefault = isDefault})});
     accept();
 }
 
