@@ -3,6 +3,7 @@
 #include "core/navigation/AppRouter.h"
 #include "core/utils/Await.h"
 #include "core/utils/Detached.h"
+#include "core/utils/EventLog.h"
 #include "features/floating_button/presentation/ClipSession.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/PanelButton.h"
@@ -27,6 +28,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace zentrova {
 
 namespace {
@@ -37,6 +40,24 @@ constexpr int kCaptureButton = 56;
 constexpr int kSpacing = 8;
 // How long a folder just picked may take to become a project before the capture gives up.
 constexpr int kProjectWaitMs = 3000;
+
+// The project the panel captures into and the one it holds as the default, each time either
+// changes: support sees through them whether the panel followed a change made elsewhere.
+void logProjectChanges(const FloatingButtonState& before, const FloatingButtonState& after) {
+    const auto defaultOf = [](const FloatingButtonState& s) -> const ProjectEntity* {
+        const auto found = std::find_if(s.projects.begin(), s.projects.end(), [](const auto& p) { return p.isDefault; });
+        return found != s.projects.end() ? &*found : nullptr;
+    };
+    const auto activeOf = [](const FloatingButtonState& s) { return s.activeProject ? &*s.activeProject : nullptr; };
+    const auto idOf = [](const ProjectEntity* p) { return p ? p->id : QString(); };
+    const auto nameOf = [](const ProjectEntity* p) { return p ? p->name : QString(); };
+    if (idOf(activeOf(before)) != idOf(activeOf(after))) {
+        logEvent(QStringLiteral("floating-active-project ") + nameOf(activeOf(after)));
+    }
+    if (idOf(defaultOf(before)) != idOf(defaultOf(after))) {
+        logEvent(QStringLiteral("floating-default-project ") + nameOf(defaultOf(after)));
+    }
+}
 
 }  // namespace
 
@@ -53,6 +74,7 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc
     if (capture) _clipSession = new ClipSession(*this, floating, *capture, this);
     if (videoRuntime && recorder) _videoFlow = new VideoRecordingFlow(*this, floating, *videoRuntime, *recorder, this);
     setObjectName(QStringLiteral("floatingButtonBody"));
+    logProjectChanges(FloatingButtonState{}, _state);
     setAttribute(Qt::WA_TranslucentBackground);
     using Icon = PanelButton::Icon;
     _viewer = new PanelButton(Icon::viewer, kButton, this);
@@ -128,6 +150,7 @@ FloatingButtonBody::~FloatingButtonBody() {
 }
 
 void FloatingButtonBody::setState(const FloatingButtonState& state) {
+    logProjectChanges(_state, state);
     const bool turned = state.isVertical() != _state.isVertical();
     _state = state;
     if (turned) _layOut();
