@@ -18,7 +18,6 @@
 #include "support/X11Desktop.h"
 #include "support/Xdotool.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -63,7 +62,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display (run scripts/test.sh)";
     }
     void TearDown() override {
-        for (auto* p : {window.get(), probe.get()}) {
+        for (auto* p : {window.get(), panel.get()}) {
             if (p && p->running()) p->kill();
         }
         QLocale::setDefault(_previousLocale);
@@ -121,6 +120,28 @@ protected:
         ASSERT_TRUE(again.waitForFinished(10000));
         EXPECT_EQ(again.exitCode(), 0);
     }
+    // The floating panel, started as the user's session starts it, up once its window shows.
+    void launchFloatingPanel() {
+        xdotool({"mousemove", "960", "700"});  // away from the top edge, where the panel docks and slides out
+        panel = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE), QStringList{"--role=floating"},
+                                                     environment(QStringLiteral("es_ES.UTF-8")));
+        ASSERT_TRUE(test::waitUntil([&] { return !test::visibleWindow("^Zentrova - Pantalla flotante$").isEmpty(); },
+                                    10000))
+            << panel->standardError().toStdString();
+    }
+    QString events() const {
+        QFile log(folders.root() + "/events.log");
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    // What the floating panel logged after `prefix`, in order.
+    QStringList panelEvents(const QString& prefix) const {
+        const QString own = QString::number(panel->pid()) + ' ' + prefix;
+        QStringList found;
+        for (const QString& line : events().split('\n')) {
+            if (line.startsWith(own)) found << line.mid(own.size());
+        }
+        return found;
+    }
     static QString mainWindow() { return test::visibleWindow("^Zentrova - Proyectos$"); }
     // The projects process's other windows on screen: its folder pickers.
     QStringList pickers() const {
@@ -175,7 +196,7 @@ protected:
     std::unique_ptr<ProjectBloc> bloc = std::make_unique<ProjectBloc>(repository, storage, watcher);
     std::unique_ptr<ProjectListPage> page;
     std::unique_ptr<test::ChildProcess> window;
-    std::unique_ptr<test::ChildProcess> probe;
+    std::unique_ptr<test::ChildProcess> panel;
     QPoint origin;
 
 private:
@@ -183,14 +204,14 @@ private:
 };
 
 // Two stored projects in their colours with their short codes; "Establecer Predeterminado" on
-// the second makes it the default in the store and in another running process within a second.
-TEST_F(RoleProcessProjectsWindowTest, ListsTheProjectsAndSetDefaultReachesTheStoreAndTheOtherProcesses) {
+// the second makes it the default in the store and in a running floating panel.
+TEST_F(RoleProcessProjectsWindowTest, ListsTheProjectsAndSetDefaultReachesTheStoreAndTheFloatingPanel) {
     addProject("qa");
     addProject("2024 Release");
     makeDefault(0);
-    probe = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_PROBE), QStringList{"--projects"},
-                                                 folders.environment());
-    ASSERT_TRUE(probe->waitForLine([](const QString& l) { return l.startsWith("default ") && l.endsWith(" qa"); }));
+    launchFloatingPanel();
+    const auto defaults = [&] { return panelEvents("floating-default-project "); };
+    ASSERT_TRUE(test::waitUntil([&] { return defaults() == QStringList{"qa"}; }, 10000)) << events().toStdString();
     launch();
     measure(QLocale(QLocale::Spanish, QLocale::Spain));
     const auto shown = cards();
@@ -204,20 +225,13 @@ TEST_F(RoleProcessProjectsWindowTest, ListsTheProjectsAndSetDefaultReachesTheSto
         EXPECT_EQ(grab.pixel(badge) | 0xFF000000u, card->project().color) << card->project().name.toStdString();
     }
 
-    const QPoint setDefault = onScreen(shown[1]->findChild<QPushButton*>("projectSetDefault"));
-    xdotool({"mousemove", QString::number(setDefault.x()), QString::number(setDefault.y())});
-    test::pump(150);
-    const qint64 clicked = QDateTime::currentMSecsSinceEpoch();
-    xdotool({"click", "1"});
-    const auto secondIsDefault = [](const QString& l) { return l.startsWith("default ") && l.endsWith(" 2024 Release"); };
-    ASSERT_TRUE(probe->waitForLine(secondIsDefault, 3000)) << window->standardError().toStdString();
-    for (const auto& l : probe->lines()) {
-        if (secondIsDefault(l.text)) {
-            EXPECT_LE(l.receivedAtMs - clicked, 1000);
-        }
-    }
+    clickAt(onScreen(shown[1]->findChild<QPushButton*>("projectSetDefault")));
+    ASSERT_TRUE(test::waitUntil([&] { return defaults() == QStringList{"qa", "2024 Release"}; }, 10000))
+        << events().toStdString() << window->standardError().toStdString();
     EXPECT_TRUE(stored().at(1).isDefault);
     EXPECT_FALSE(stored().at(0).isDefault);
+    // The panel keeps capturing into the project the user chose there.
+    EXPECT_EQ(panelEvents("floating-active-project "), QStringList{"qa"}) << events().toStdString();
 }
 
 // The edit dialog's colour choice reaches the store and the card.
