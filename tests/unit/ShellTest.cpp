@@ -1,5 +1,6 @@
 #include "core/di/ServiceRegistry.h"
 #include "core/storage/StorageService.h"
+#include "core/utils/EventLog.h"
 #include "features/settings/domain/ISettingsRepository.h"
 #include "features/settings/presentation/SettingsRemovedPage.h"
 #include "l10n/AppLocalizations.h"
@@ -46,6 +47,11 @@ TEST(Localization, ProjectTextsFollowTheLanguage) {
         EXPECT_EQ((en.*text)(), QString::fromUtf8(english));
         EXPECT_EQ((es.*text)(), QString::fromUtf8(spanish));
     }
+}
+
+TEST(EventLog, ALineBreakInANameCannotForgeASecondEvent) {
+    EXPECT_EQ(eventLogLine(42, "floating-default-project a\n77 window-shown b\r"),
+              "42 floating-default-project a\\n77 window-shown b\\r\n");
 }
 
 TEST(ServiceRegistry, CreatesSingleInstancesLazily) {

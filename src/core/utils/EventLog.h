@@ -9,4 +9,7 @@ namespace zentrova {
 // Support uses it to see how role processes talked to each other; the tests read it.
 void logEvent(const QString& line);
 
+// The line written for `line`, line breaks shown as \n and \r.
+QString eventLogLine(qint64 processId, const QString& line);
+
 }  // namespace zentrova
