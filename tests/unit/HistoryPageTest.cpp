@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QAbstractButton>
 #include <QToolButton>
@@ -294,6 +295,29 @@ TEST_F(HistoryPageTest, ACaptureSavedOverShowsItsNewPictureAfterARefresh) {
     writeImage("qa/Alpha", "shot.png", 0xFF1565C0, {1280, 720});
     click(page->refreshButton(), page->refreshButton()->rect().center());
     EXPECT_TRUE(test::waitUntil([&] { return page->thumbnails().thumbnail(shot) && centreOf() == 0xFF1565C0; }));
+}
+
+TEST_F(HistoryPageTest, AnAmpersandInAProjectNameIsShownAndFiltersButIsNoShortcut) {
+    const QString rd = capture("R&D", "rd.png");
+    capture("Beta", "b.png");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 2; }));
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    int published = 0;
+    QObject::connect(&bloc, &BlocBase::stateChanged, page.get(), [&] { ++published; });
+    QTest::keyClick(page.get(), Qt::Key_D, Qt::AltModifier);
+    test::pump(100);
+    EXPECT_EQ(published, 0) << "Alt+D chose the project";
+
+    // Drawn as Qt draws a button's text: "&&" shows as one "&", a lone "&" not at all.
+    QStringList shown;
+    for (auto* chip : chips()) shown << QString(chip->text()).replace(QRegularExpression("&(.)"), "\\1");
+    EXPECT_EQ(shown, (QStringList{"Todos", "Beta", "R&D"}));
+    QPushButton* chip = chips().at(2);
+    EXPECT_TRUE(chip->shortcut().isEmpty());
+    click(chip, chip->rect().center());
+    EXPECT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{rd}; }));
 }
 
 // The grid at a zoom: three columns 16 units apart, cells 1.5 times as wide as high, each
