@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QRegularExpression>
 #include <QTest>
 #include <QAbstractButton>
@@ -318,6 +319,27 @@ TEST_F(HistoryPageTest, AnAmpersandInAProjectNameIsShownAndFiltersButIsNoShortcu
     EXPECT_TRUE(chip->shortcut().isEmpty());
     click(chip, chip->rect().center());
     EXPECT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{rd}; }));
+}
+
+TEST_F(HistoryPageTest, EachCellNamesItsPathAsTextAndItsDeleteButtonByItsFile) {
+    const QString dir = folders.makeFolder("qa/Alpha");
+    // A tooltip that looks like markup is laid out as rich text, pictures and all.
+    const QStringList paths{dir + "/<img src=\"" + dir + "/missing.png\">.png", dir + "/<b>bold</b>  two.png",
+                            dir + "/a &amp; b.png", capture("Alpha", "plain.png")};
+    for (auto it = paths.rbegin() + 1; it != paths.rend(); ++it) record("Alpha", *it);
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == paths.size(); }));
+    for (auto* cell : cells()) {
+        const QString tip = cell->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip)) {
+            shown.setHtml(tip);
+        } else {
+            shown.setPlainText(tip);
+        }
+        EXPECT_EQ(shown.toPlainText(), cell->path()) << tip.toStdString();
+        EXPECT_EQ(cell->deleteButton()->accessibleName(), "Eliminar " + cell->path().section('/', -1));
+    }
 }
 
 // The grid at a zoom: three columns 16 units apart, cells 1.5 times as wide as high, each
