@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zentrova {
@@ -152,6 +153,10 @@ void HistoryPage::_logWhenThumbnailsReady() {
     logEvent(QStringLiteral("history-thumbnails-ready ") + QString::number(items.size()));
 }
 
+int HistoryPage::_decodeWidth() const {
+    return int(std::ceil(HistoryThumbnailLoader::kDecodeWidth * devicePixelRatioF()));
+}
+
 QWidget* HistoryPage::_buildBody(const HistoryState& state) {
     const AppColorScheme& scheme = appColorScheme();
     if (const auto* shown = std::get_if<HistoryLoadSuccess>(&state)) {
@@ -204,9 +209,10 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
     QList<_HistoryGridItem*> items;
     for (const auto& capture : shown.captures) {
         const QString path = capture.path;
-        items << new _HistoryGridItem(
+        auto* item = new _HistoryGridItem(
             path, *_thumbnails, [this, path] { _openCapture(path); },
             [this, path] { _bloc.add(HistoryItemDeleted{path}); });
+        items << item;
     }
     grid->setItems(items);
     // Decoding starts once the grid is on the screen: on a machine of two cores the workers
@@ -215,7 +221,8 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
     connect(
         grid, &HistoryGrid::firstPainted, grid,
         [this, grid] {
-            for (const auto* item : grid->items()) _thumbnails->request(item->path());
+            const int width = _decodeWidth();
+            for (const auto* item : grid->items()) _thumbnails->request(item->path(), width);
         },
         Qt::QueuedConnection);
     scroll->setWidget(grid);
@@ -226,10 +233,11 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
 }
 
 void HistoryPage::_openCapture(const QString& path) {
-    // An unreadable picture still opens: the editor says what is wrong with the file. Only
-    // something that is not a file of this machine is never handed on.
+    // An unreadable picture, or a file deleted since, still opens: the editor says what is
+    // wrong with it. Something that is not a file of this machine, or that exists but is not
+    // a regular file (a pipe or a device, whose read never ends), is never handed on.
     if (!isLocalFilePath(path)) return;
-    _openInEditor(path);
+    _thumbnails->whenOpenable(path, [this, path] { _openInEditor(path); });
 }
 
 }  // namespace zentrova

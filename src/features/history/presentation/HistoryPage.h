@@ -43,6 +43,8 @@ private:
     void _openCapture(const QString& path);
     // Notes in the event log once every cell of the grid has its picture (or its icon).
     void _logWhenThumbnailsReady();
+    // Thumbnails as wide in device pixels as a cell may be on this screen.
+    int _decodeWidth() const;
 
     HistoryBloc& _bloc;
     std::function<void(const QString&)> _openInEditor;
