@@ -12,14 +12,18 @@
 #include "features/history/presentation/HistoryThumbnailLoader.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QThread>
+#include <QWheelEvent>
 #include <QTest>
 #include <QAbstractButton>
 #include <QToolButton>
@@ -143,6 +147,14 @@ protected:
         }
     }
     static void click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); }
+    // The scroll bar of the grid on the screen (a replaced one may wait for its deletion).
+    QScrollArea* gridScroll() const {
+        for (auto* scroll : page->findChildren<QScrollArea*>("historyScroll")) {
+            if (scroll->isVisibleTo(page.get())) return scroll;
+        }
+        return nullptr;
+    }
+    QScrollBar* gridScrollBar() const { return gridScroll()->verticalScrollBar(); }
     // Notes each file check and each decode the page's workers make.
     std::pair<std::shared_ptr<Calls>, std::shared_ptr<Calls>> watchDisk() {
         auto checks = std::make_shared<Calls>();
@@ -403,6 +415,24 @@ TEST_F(HistoryPageTest, ClosingTheWindowDoesNotWaitForAStuckDecode) {
     gate->release.set_value();
     EXPECT_TRUE(test::waitUntil([&] { return gate->left == gate->entered; }));
     test::pump(50);  // what the workers decoded goes nowhere
+}
+
+TEST_F(HistoryPageTest, DeletingACaptureKeepsTheGridWhereTheUserScrolled) {
+    for (int i = 0; i < 15; ++i) capture("Alpha", QString("c%1.png").arg(i));
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 15 && gridScroll(); }));
+    QWidget* viewport = gridScroll()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    const int scrolled = gridScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_LT(scrolled, gridScrollBar()->maximum());
+    _HistoryGridItem* last = cells().last();
+    click(last->deleteButton(), last->deleteButton()->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 14; }));
+    EXPECT_EQ(gridScrollBar()->value(), scrolled);
 }
 
 TEST_F(HistoryPageTest, AnAmpersandInAProjectNameIsShownAndFiltersButIsNoShortcut) {

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -127,6 +128,14 @@ bool HistoryPage::event(QEvent* event) {
 
 void HistoryPage::_render() {
     auto* column = static_cast<QVBoxLayout*>(layout());
+    const HistoryState& state = _bloc.state();
+    // A deletion replaces the list by one of the same filter: the grid stays where the user
+    // had scrolled to. A filter or a refresh passes through loading and starts at the top.
+    std::optional<int> keptScroll;
+    const auto* shown = std::get_if<HistoryLoadSuccess>(&state);
+    if (shown && _grid && _scroll && shown->projectFilter == _gridFilter) {
+        keptScroll = _scroll->verticalScrollBar()->value();
+    }
     // The old body may be the sender of the click that led here (a chip, a delete button):
     // it goes once that click has returned.
     if (_body) {
@@ -135,9 +144,15 @@ void HistoryPage::_render() {
         _body->deleteLater();
     }
     _grid = nullptr;
-    _body = _buildBody(_bloc.state());
+    _scroll = nullptr;
+    _body = _buildBody(state);
     column->addWidget(_body, 1);
     _body->show();  // in this frame, not after a queued show
+    if (keptScroll && _scroll) {
+        // Laid out now, so that the scroll bar has its range before it takes the value.
+        column->activate();
+        _scroll->verticalScrollBar()->setValue(*keptScroll);
+    }
     logEvent(QStringLiteral("history-body ") + _body->objectName() +
              (_grid ? QStringLiteral(" ") + QString::number(_grid->items().size()) : QString()));
     _logWhenThumbnailsReady();
@@ -228,6 +243,8 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
     scroll->setWidget(grid);
     column->addWidget(scroll, 1);
     _grid = grid;
+    _scroll = scroll;
+    _gridFilter = shown.projectFilter;
     _thumbnailsLogged = false;
     return body;
 }

@@ -7,7 +7,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class QScrollArea;
 class QToolButton;
 
 namespace zentrova {
@@ -52,6 +54,8 @@ private:
     QToolButton* _refresh;
     QPointer<QWidget> _body;
     QPointer<HistoryGrid> _grid;
+    QPointer<QScrollArea> _scroll;
+    std::optional<QString> _gridFilter;  // the filter of the list the grid shows
     bool _started = false;
     bool _thumbnailsLogged = false;
 };
