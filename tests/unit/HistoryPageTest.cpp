@@ -435,6 +435,29 @@ TEST_F(HistoryPageTest, DeletingACaptureKeepsTheGridWhereTheUserScrolled) {
     EXPECT_EQ(gridScrollBar()->value(), scrolled);
 }
 
+TEST_F(HistoryPageTest, ThumbnailsAreReportedShownOnceTheCellsInViewHaveDrawnThem) {
+    for (int i = 0; i < 15; ++i) capture("Alpha", QString("c%1.png").arg(i));
+    open();
+    int reported = -1;
+    std::vector<bool> drawnWhenReported;
+    QObject::connect(page.get(), &HistoryPage::thumbnailsShown, page.get(), [&](int inView) {
+        reported = inView;
+        for (auto* cell : cells()) {
+            if (!cell->visibleRegion().isEmpty()) drawnWhenReported.push_back(cell->hasPaintedPicture());
+        }
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return reported >= 0; }));
+    // Five rows, of which the window shows three: the others draw when scrolled to.
+    QWidget* viewport = gridScroll()->viewport();
+    int inView = 0;
+    for (auto* cell : cells()) {
+        inView += QRect(cell->mapTo(viewport, QPoint(0, 0)), cell->size()).intersects(viewport->rect());
+    }
+    EXPECT_LT(inView, 15);
+    EXPECT_EQ(reported, inView);
+    EXPECT_EQ(drawnWhenReported, std::vector<bool>(size_t(inView), true));
+}
+
 TEST_F(HistoryPageTest, AnAmpersandInAProjectNameIsShownAndFiltersButIsNoShortcut) {
     const QString rd = capture("R&D", "rd.png");
     capture("Beta", "b.png");

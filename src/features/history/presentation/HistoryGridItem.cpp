@@ -109,6 +109,8 @@ void _HistoryGridItem::paintEvent(QPaintEvent*) {
         const QRectF icon(body.center().x() - side / 2, body.center().y() - side / 2 - side / 4, side, side);
         HistoryIcons::paint(painter, HistoryIcon::brokenImage, icon, scheme.onSurfaceVariant);
     }
+    const bool firstPicture = picture && !_picturePainted;
+    _picturePainted = _picturePainted || picture.has_value();
 
     // Darker towards the bottom, so the white file name reads over any picture.
     QLinearGradient shade(body.topLeft(), body.bottomLeft());
@@ -124,6 +126,8 @@ void _HistoryGridItem::paintEvent(QPaintEvent*) {
     const QRectF nameBox(body.left() + 10, body.bottom() - 8 - metrics.height(), body.width() - 20, metrics.height());
     painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(_fileName, Qt::ElideRight, nameBox.width()));
+    painter.end();
+    if (firstPicture) Q_EMIT picturePainted();
 }
 
 void _HistoryGridItem::mousePressEvent(QMouseEvent* event) {

@@ -100,9 +100,6 @@ HistoryPage::HistoryPage(HistoryBloc& bloc, std::function<void(const QString&)> 
     column->addWidget(titleBar);
 
     connect(&_bloc, &BlocBase::stateChanged, this, &HistoryPage::_render);
-    // Queued behind the cells' own repaint requests.
-    connect(_thumbnails, &HistoryThumbnailLoader::thumbnailReady, this, &HistoryPage::_logWhenThumbnailsReady,
-            Qt::QueuedConnection);
     _render();
 }
 
@@ -155,17 +152,20 @@ void HistoryPage::_render() {
     }
     logEvent(QStringLiteral("history-body ") + _body->objectName() +
              (_grid ? QStringLiteral(" ") + QString::number(_grid->items().size()) : QString()));
-    _logWhenThumbnailsReady();
 }
 
-void HistoryPage::_logWhenThumbnailsReady() {
+void HistoryPage::_logWhenThumbnailsShown() {
     if (!_grid || _thumbnailsLogged) return;
-    const auto& items = _grid->items();
-    if (!std::all_of(items.begin(), items.end(), [](const _HistoryGridItem* item) { return item->hasPicture(); })) {
-        return;
+    int inView = 0;
+    for (const _HistoryGridItem* item : _grid->items()) {
+        if (item->visibleRegion().isEmpty()) continue;
+        if (!item->hasPaintedPicture()) return;
+        ++inView;
     }
+    if (inView == 0) return;
     _thumbnailsLogged = true;
-    logEvent(QStringLiteral("history-thumbnails-ready ") + QString::number(items.size()));
+    logEvent(QStringLiteral("history-thumbnails-ready %1 in view of %2").arg(inView).arg(_grid->items().size()));
+    Q_EMIT thumbnailsShown(inView);
 }
 
 int HistoryPage::_decodeWidth() const {
@@ -227,6 +227,7 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
         auto* item = new _HistoryGridItem(
             path, *_thumbnails, [this, path] { _openCapture(path); },
             [this, path] { _bloc.add(HistoryItemDeleted{path}); });
+        connect(item, &_HistoryGridItem::picturePainted, this, &HistoryPage::_logWhenThumbnailsShown);
         items << item;
     }
     grid->setItems(items);

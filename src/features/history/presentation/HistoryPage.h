@@ -34,6 +34,10 @@ public:
     HistoryGrid* grid() const;
     HistoryThumbnailLoader& thumbnails() const { return *_thumbnails; }
 
+Q_SIGNALS:
+    // Once per grid, when every cell in view has drawn its picture (or its icon).
+    void thumbnailsShown(int cellsInView);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
@@ -43,8 +47,9 @@ private:
     QWidget* _buildBody(const HistoryState& state);
     QWidget* _buildCaptures(const HistoryLoadSuccess& shown);
     void _openCapture(const QString& path);
-    // Notes in the event log once every cell of the grid has its picture (or its icon).
-    void _logWhenThumbnailsReady();
+    // Notes in the event log once every cell in view has drawn its picture (or its icon);
+    // the cells further down draw theirs when scrolled to.
+    void _logWhenThumbnailsShown();
     // Thumbnails as wide in device pixels as a cell may be on this screen.
     int _decodeWidth() const;
 
