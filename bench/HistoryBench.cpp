@@ -44,9 +44,10 @@ void storeCaptures(const bench::Folders& folders) {
     qputenv("APPDATA", oldAppData);
 }
 
-// Milliseconds from the start until each of `needles` appears in the process's output.
+// Milliseconds from the start until each of `needles` appears in the process's output, which
+// goes to `output` when given.
 bool timeOutput(QProcess& process, const QElapsedTimer& since, const QList<QByteArray>& needles,
-                QList<double>& seconds, int timeoutMs = 15000) {
+                QList<double>& seconds, int timeoutMs = 15000, QByteArray* output = nullptr) {
     QByteArray seen;
     seconds.clear();
     while (since.elapsed() < timeoutMs && seconds.size() < needles.size()) {
@@ -56,6 +57,7 @@ bool timeOutput(QProcess& process, const QElapsedTimer& since, const QList<QByte
         }
         if (seconds.size() < needles.size()) process.waitForReadyRead(2);
     }
+    if (output) *output = seen;
     return seconds.size() == needles.size();
 }
 
@@ -79,13 +81,16 @@ void BM_HistoryAnchorMinimalQtWindowFirstPaint(benchmark::State& state) {
 }
 
 // From the launch of `zentrova --role=history` with 50 captures until the first frame with
-// the grid drawn (thumbnails may still be arriving); "thumbnails_ms" is the launch until all
-// 50 thumbnails are in their cells, "after_grid_ms" the part of it after the grid was drawn.
+// the grid drawn (thumbnails may still be arriving); "thumbnails_ms" is the launch until every
+// cell in view has painted its thumbnail on the screen (the window shows some of the 50; the
+// cells further down paint theirs when scrolled to), "after_grid_ms" the part of it after
+// the grid was drawn, "cells_in_view" how many cells that was.
 void BM_HistoryLaunchWith50CapturesToGridDrawn(benchmark::State& state) {
     bench::Folders folders;
     storeCaptures(folders);
     double thumbnails = 0, afterGrid = 0;
     int runs = 0;
+    int inView = 0;
     for (auto _ : state) {
         QProcess history;
         history.setProcessEnvironment(folders.environment());
@@ -93,12 +98,16 @@ void BM_HistoryLaunchWith50CapturesToGridDrawn(benchmark::State& state) {
         timer.start();
         history.start(ZENTROVA_EXECUTABLE, {"--role=history"});
         QList<double> at;
-        if (!timeOutput(history, timer, {"history-grid-painted 50", "history-thumbnails-ready 50"}, at)) {
+        QByteArray output;
+        if (!timeOutput(history, timer, {"history-grid-painted 50", "history-thumbnails-ready "}, at, 15000, &output)) {
             state.SkipWithError("the grid or its thumbnails never showed");
             bench::stop(history);
             break;
         }
         state.SetIterationTime(at[0]);
+        // "history-thumbnails-ready <in view> in view of 50"
+        const QByteArray ready = "history-thumbnails-ready ";
+        inView = output.mid(output.indexOf(ready) + ready.size()).split(' ').value(0).toInt();
         thumbnails += at[1] * 1000;
         afterGrid += (at[1] - at[0]) * 1000;
         ++runs;
@@ -107,6 +116,7 @@ void BM_HistoryLaunchWith50CapturesToGridDrawn(benchmark::State& state) {
     if (runs > 0) {
         state.counters["thumbnails_ms"] = thumbnails / runs;
         state.counters["after_grid_ms"] = afterGrid / runs;
+        state.counters["cells_in_view"] = inView;
     }
 }
 

@@ -12,17 +12,28 @@
 #include "features/history/presentation/HistoryThumbnailLoader.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QThread>
+#include <QWheelEvent>
 #include <QTest>
 #include <QAbstractButton>
 #include <QToolButton>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -51,6 +62,19 @@ QStringList pathsOf(const CaptureHistory& history) {
     for (const auto& c : history) paths << c.path;
     return paths;
 }
+
+bool onInterfaceThread() { return QThread::currentThread() == qApp->thread(); }
+
+// How often a seam ran, and how often on the interface thread. Held by the seam itself, so a
+// worker still running when the test ends touches nothing of the test's.
+struct Calls {
+    std::atomic<int> all{0};
+    std::atomic<int> onInterface{0};
+    void note() {
+        ++all;
+        onInterface += onInterfaceThread();
+    }
+};
 
 class HistoryPageTest : public ::testing::Test {
 protected:
@@ -123,6 +147,28 @@ protected:
         }
     }
     static void click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, {}, at); }
+    // The scroll bar of the grid on the screen (a replaced one may wait for its deletion).
+    QScrollArea* gridScroll() const {
+        for (auto* scroll : page->findChildren<QScrollArea*>("historyScroll")) {
+            if (scroll->isVisibleTo(page.get())) return scroll;
+        }
+        return nullptr;
+    }
+    QScrollBar* gridScrollBar() const { return gridScroll()->verticalScrollBar(); }
+    // Notes each file check and each decode the page's workers make.
+    std::pair<std::shared_ptr<Calls>, std::shared_ptr<Calls>> watchDisk() {
+        auto checks = std::make_shared<Calls>();
+        auto decodes = std::make_shared<Calls>();
+        page->thumbnails().setFileCheck([checks](const QString& path) {
+            checks->note();
+            return HistoryThumbnailLoader::stampOf(path);
+        });
+        page->thumbnails().setDecoder([decodes](const QString& path, int width) {
+            decodes->note();
+            return HistoryThumbnailLoader::decode(path, width);
+        });
+        return {checks, decodes};
+    }
     QStringList storedPaths() {
         StorageService sibling;
         CaptureRepository siblingRepository(sibling);
@@ -167,6 +213,7 @@ TEST_F(HistoryPageTest, TheGridIsUpBeforeAnyThumbnailAndTheyArriveAt400PixelsWid
     QStringList paths;
     for (int i = 0; i < 12; ++i) paths.prepend(capture(i % 2 ? "Alpha" : "Beta", QString("c%1.png").arg(i)));
     open();
+    const auto decodes = watchDisk().second;
     int picturesWhenBuilt = -1;
     int cellsWhenBuilt = -1;
     // Connected after the page's own slot: sees the grid the page has just built.
@@ -185,6 +232,8 @@ TEST_F(HistoryPageTest, TheGridIsUpBeforeAnyThumbnailAndTheyArriveAt400PixelsWid
         const QImage picture = *page->thumbnails().thumbnail(cell->path());
         EXPECT_EQ(picture.size(), QSize(400, 225)) << cell->path().toStdString();
     }
+    EXPECT_EQ(decodes->all, 12);
+    EXPECT_EQ(decodes->onInterface, 0) << "a thumbnail was decoded on the interface thread";
 }
 
 TEST_F(HistoryPageTest, ChoosingAChipShowsOnlyThatProjectAndUnchoosingShowsAll) {
@@ -260,8 +309,9 @@ TEST_F(HistoryPageTest, UnreadableFilesShowTheBrokenIconAndOnlyLocalPathsOpen) {
         {writeImage("qa/Alpha", "fine.png", 0xFF1565C0), false, true},
         {gone, true, true},
         {text, true, true},
-        {pipe, true, true},
-        {folder, true, true},
+        {pipe, true, false},
+        {folder, true, false},
+        {"/dev/zero", true, false},
         {"https://example.com/a.png", true, false},
         {"//server/share/a.png", true, false},
         {"\\\\server\\share\\a.png", true, false},
@@ -280,7 +330,14 @@ TEST_F(HistoryPageTest, UnreadableFilesShowTheBrokenIconAndOnlyLocalPathsOpen) {
         click(cell, QPoint(cell->width() / 2, cell->height() * 3 / 4));
         if (cases[i].opens) expectedOpened << cases[i].path;
     }
-    EXPECT_EQ(opened, expectedOpened);
+    // Checked off the interface thread, each in its own time.
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return sorted(opened) == sorted(expectedOpened); }));
+    test::pump(100);
+    EXPECT_EQ(sorted(opened), sorted(expectedOpened));
 }
 
 TEST_F(HistoryPageTest, ACaptureSavedOverShowsItsNewPictureAfterARefresh) {
@@ -294,6 +351,134 @@ TEST_F(HistoryPageTest, ACaptureSavedOverShowsItsNewPictureAfterARefresh) {
     writeImage("qa/Alpha", "shot.png", 0xFF1565C0, {1280, 720});
     click(page->refreshButton(), page->refreshButton()->rect().center());
     EXPECT_TRUE(test::waitUntil([&] { return page->thumbnails().thumbnail(shot) && centreOf() == 0xFF1565C0; }));
+}
+
+TEST_F(HistoryPageTest, EachCellNamesItsPathAsTextAndItsDeleteButtonByItsFile) {
+    const QString dir = folders.makeFolder("qa/Alpha");
+    // A tooltip that looks like markup is laid out as rich text, pictures and all.
+    const QStringList paths{dir + "/<img src=\"" + dir + "/missing.png\">.png", dir + "/<b>bold</b>  two.png",
+                            dir + "/a &amp; b.png", capture("Alpha", "plain.png")};
+    for (auto it = paths.rbegin() + 1; it != paths.rend(); ++it) record("Alpha", *it);
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == paths.size(); }));
+    for (auto* cell : cells()) {
+        const QString tip = cell->toolTip();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip)) {
+            shown.setHtml(tip);
+        } else {
+            shown.setPlainText(tip);
+        }
+        EXPECT_EQ(shown.toPlainText(), cell->path()) << tip.toStdString();
+        EXPECT_EQ(cell->deleteButton()->accessibleName(), "Eliminar " + cell->path().section('/', -1));
+    }
+}
+
+TEST_F(HistoryPageTest, FiltersDeletionsAndRefreshesLeaveTheDiskToTheWorkers) {
+    for (int i = 0; i < 6; ++i) capture(i % 2 ? "Alpha" : "Beta", QString("c%1.png").arg(i));
+    open();
+    const auto [checks, decodes] = watchDisk();
+    ASSERT_TRUE(allPictures());
+    clickChip("Beta");
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 3; }));
+    clickChip("Todos");
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 6; }));
+    click(cells().at(0)->deleteButton(), cells().at(0)->deleteButton()->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 5; }));
+    click(page->refreshButton(), page->refreshButton()->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return checks->all > 6 && cells().size() == 5; }));
+    test::pump(300);
+    EXPECT_EQ(checks->onInterface, 0) << "a file was checked on the interface thread";
+    EXPECT_EQ(decodes->all, 6) << "an unchanged file was decoded again";
+    EXPECT_TRUE(allPictures());
+}
+
+TEST_F(HistoryPageTest, ClosingTheWindowDoesNotWaitForAStuckDecode) {
+    for (int i = 0; i < 3; ++i) capture("Alpha", QString("c%1.png").arg(i));
+    open();
+    // A decode that hangs, as a read from a hung network mount does, until the test lets go.
+    struct Gate {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> entered{0};
+        std::atomic<int> left{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    page->thumbnails().setDecoder([gate](const QString& path, int width) {
+        ++gate->entered;
+        gate->released.wait();
+        ++gate->left;
+        return HistoryThumbnailLoader::decode(path, width);
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return gate->entered > 0; }));
+    page.reset();  // a hang here is caught by the test's time limit
+    gate->release.set_value();
+    EXPECT_TRUE(test::waitUntil([&] { return gate->left == gate->entered; }));
+    test::pump(50);  // what the workers decoded goes nowhere
+}
+
+TEST_F(HistoryPageTest, DeletingACaptureKeepsTheGridWhereTheUserScrolled) {
+    for (int i = 0; i < 15; ++i) capture("Alpha", QString("c%1.png").arg(i));
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 15 && gridScroll(); }));
+    QWidget* viewport = gridScroll()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    const int scrolled = gridScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_LT(scrolled, gridScrollBar()->maximum());
+    _HistoryGridItem* last = cells().last();
+    click(last->deleteButton(), last->deleteButton()->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 14; }));
+    EXPECT_EQ(gridScrollBar()->value(), scrolled);
+}
+
+TEST_F(HistoryPageTest, ThumbnailsAreReportedShownOnceTheCellsInViewHaveDrawnThem) {
+    for (int i = 0; i < 15; ++i) capture("Alpha", QString("c%1.png").arg(i));
+    open();
+    int reported = -1;
+    std::vector<bool> drawnWhenReported;
+    QObject::connect(page.get(), &HistoryPage::thumbnailsShown, page.get(), [&](int inView) {
+        reported = inView;
+        for (auto* cell : cells()) {
+            if (!cell->visibleRegion().isEmpty()) drawnWhenReported.push_back(cell->hasPaintedPicture());
+        }
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return reported >= 0; }));
+    // Five rows, of which the window shows three: the others draw when scrolled to.
+    QWidget* viewport = gridScroll()->viewport();
+    int inView = 0;
+    for (auto* cell : cells()) {
+        inView += QRect(cell->mapTo(viewport, QPoint(0, 0)), cell->size()).intersects(viewport->rect());
+    }
+    EXPECT_LT(inView, 15);
+    EXPECT_EQ(reported, inView);
+    EXPECT_EQ(drawnWhenReported, std::vector<bool>(size_t(inView), true));
+}
+
+TEST_F(HistoryPageTest, AnAmpersandInAProjectNameIsShownAndFiltersButIsNoShortcut) {
+    const QString rd = capture("R&D", "rd.png");
+    capture("Beta", "b.png");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 2; }));
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    int published = 0;
+    QObject::connect(&bloc, &BlocBase::stateChanged, page.get(), [&] { ++published; });
+    QTest::keyClick(page.get(), Qt::Key_D, Qt::AltModifier);
+    test::pump(100);
+    EXPECT_EQ(published, 0) << "Alt+D chose the project";
+
+    // Drawn as Qt draws a button's text: "&&" shows as one "&", a lone "&" not at all.
+    QStringList shown;
+    for (auto* chip : chips()) shown << QString(chip->text()).replace(QRegularExpression("&(.)"), "\\1");
+    EXPECT_EQ(shown, (QStringList{"Todos", "Beta", "R&D"}));
+    QPushButton* chip = chips().at(2);
+    EXPECT_TRUE(chip->shortcut().isEmpty());
+    click(chip, chip->rect().center());
+    EXPECT_TRUE(test::waitUntil([&] { return cellPaths() == QStringList{rd}; }));
 }
 
 // The grid at a zoom: three columns 16 units apart, cells 1.5 times as wide as high, each
@@ -357,6 +542,22 @@ TEST_P(HistoryPageZoomTest, ThreeColumnsOfPicturesAndTheBrokenIcon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, HistoryPageZoomTest, ::testing::Values(1.0, 2.0, 0.5));
+
+// On a screen scaled twice a cell is twice as many device pixels wide: its picture is
+// decoded at 800 pixels, never wider than the capture itself. Run by ctest with
+// QT_SCALE_FACTOR=2.
+class HistoryPageScaledTest : public HistoryPageTest {};
+
+TEST_F(HistoryPageScaledTest, ThumbnailsAreDecodedAsSharpAsTheScreen) {
+    if (qApp->devicePixelRatio() != 2) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+    const QString wide = capture("Alpha", "wide.png");
+    const QString small = writeImage("qa/Alpha", "small.png", 0xFF1565C0, {640, 360});
+    record("Alpha", small);
+    open();
+    ASSERT_TRUE(allPictures());
+    EXPECT_EQ(page->thumbnails().thumbnail(wide)->size(), QSize(800, 450));
+    EXPECT_EQ(page->thumbnails().thumbnail(small)->size(), QSize(640, 360));
+}
 
 }  // namespace
 }  // namespace zentrova

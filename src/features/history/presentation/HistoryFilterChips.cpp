@@ -47,7 +47,9 @@ HistoryFilterChips::HistoryFilterChips(const QStringList& projects, const std::o
 
 QPushButton* HistoryFilterChips::_addChip(const QString& label, bool selected) {
     const AppColorScheme& scheme = appColorScheme();
-    auto* chip = new QPushButton(label);
+    // A button takes "&" for the mark of its keyboard shortcut: "R&D" would show "RD" and be
+    // chosen by Alt+D. Doubled, it shows as itself; the filter keeps the real name.
+    auto* chip = new QPushButton(QString(label).replace(u'&', QStringLiteral("&&")));
     chip->setObjectName(QStringLiteral("historyFilterChip"));
     chip->setCheckable(true);
     chip->setChecked(selected);

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QAbstractButton>
 
 #include <algorithm>
@@ -34,9 +35,10 @@ QRectF coverSource(QSize image, QSizeF box) {
 // would cost the first frame of the grid tens of milliseconds.
 class RoundDeleteButton : public QAbstractButton {
 public:
-    explicit RoundDeleteButton(QWidget* parent) : QAbstractButton(parent) {
+    RoundDeleteButton(const QString& fileName, QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("historyDelete"));
-        setAccessibleName(QStringLiteral("Eliminar"));
+        // Told apart from the other cells' buttons by a screen reader.
+        setAccessibleName(QStringLiteral("Eliminar ") + fileName);
         setCursor(Qt::ArrowCursor);
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(kDeleteSize, kDeleteSize);
@@ -66,9 +68,11 @@ _HistoryGridItem::_HistoryGridItem(QString path, HistoryThumbnailLoader& thumbna
       _remove(std::move(remove)) {
     setObjectName(QStringLiteral("historyGridItem"));
     setCursor(Qt::PointingHandCursor);
-    setToolTip(_path);
+    // As plain text: Qt takes a tooltip that looks like markup for rich text and would load
+    // the pictures a path like "<img src=...>" names, on the interface thread.
+    setToolTip(Qt::convertFromPlainText(_path));
     setAccessibleName(_fileName);
-    _deleteButton = new RoundDeleteButton(this);
+    _deleteButton = new RoundDeleteButton(_fileName, this);
     connect(_deleteButton, &QAbstractButton::clicked, this, [this] { _remove(); });
     connect(&_thumbnails, &HistoryThumbnailLoader::thumbnailReady, this, [this](const QString& decoded) {
         if (decoded == _path) update();
@@ -105,6 +109,8 @@ void _HistoryGridItem::paintEvent(QPaintEvent*) {
         const QRectF icon(body.center().x() - side / 2, body.center().y() - side / 2 - side / 4, side, side);
         HistoryIcons::paint(painter, HistoryIcon::brokenImage, icon, scheme.onSurfaceVariant);
     }
+    const bool firstPicture = picture && !_picturePainted;
+    _picturePainted = _picturePainted || picture.has_value();
 
     // Darker towards the bottom, so the white file name reads over any picture.
     QLinearGradient shade(body.topLeft(), body.bottomLeft());
@@ -120,6 +126,8 @@ void _HistoryGridItem::paintEvent(QPaintEvent*) {
     const QRectF nameBox(body.left() + 10, body.bottom() - 8 - metrics.height(), body.width() - 20, metrics.height());
     painter.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(_fileName, Qt::ElideRight, nameBox.width()));
+    painter.end();
+    if (firstPicture) Q_EMIT picturePainted();
 }
 
 void _HistoryGridItem::mousePressEvent(QMouseEvent* event) {

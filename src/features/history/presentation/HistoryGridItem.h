@@ -26,6 +26,12 @@ public:
     bool hasPicture() const;
     bool isBroken() const;
     QAbstractButton* deleteButton() const { return _deleteButton; }
+    // Whether the cell has drawn its picture (or its icon) on the screen.
+    bool hasPaintedPicture() const { return _picturePainted; }
+
+Q_SIGNALS:
+    // Once, when the cell has first drawn its picture or its icon.
+    void picturePainted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +47,7 @@ private:
     std::function<void()> _remove;
     QAbstractButton* _deleteButton;
     bool _pressed = false;
+    bool _picturePainted = false;
 };
 
 }  // namespace zentrova

@@ -18,10 +18,12 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zentrova {
@@ -98,9 +100,6 @@ HistoryPage::HistoryPage(HistoryBloc& bloc, std::function<void(const QString&)> 
     column->addWidget(titleBar);
 
     connect(&_bloc, &BlocBase::stateChanged, this, &HistoryPage::_render);
-    // Queued behind the cells' own repaint requests.
-    connect(_thumbnails, &HistoryThumbnailLoader::thumbnailReady, this, &HistoryPage::_logWhenThumbnailsReady,
-            Qt::QueuedConnection);
     _render();
 }
 
@@ -126,6 +125,14 @@ bool HistoryPage::event(QEvent* event) {
 
 void HistoryPage::_render() {
     auto* column = static_cast<QVBoxLayout*>(layout());
+    const HistoryState& state = _bloc.state();
+    // A deletion replaces the list by one of the same filter: the grid stays where the user
+    // had scrolled to. A filter or a refresh passes through loading and starts at the top.
+    std::optional<int> keptScroll;
+    const auto* shown = std::get_if<HistoryLoadSuccess>(&state);
+    if (shown && _grid && _scroll && shown->projectFilter == _gridFilter) {
+        keptScroll = _scroll->verticalScrollBar()->value();
+    }
     // The old body may be the sender of the click that led here (a chip, a delete button):
     // it goes once that click has returned.
     if (_body) {
@@ -134,22 +141,35 @@ void HistoryPage::_render() {
         _body->deleteLater();
     }
     _grid = nullptr;
-    _body = _buildBody(_bloc.state());
+    _scroll = nullptr;
+    _body = _buildBody(state);
     column->addWidget(_body, 1);
     _body->show();  // in this frame, not after a queued show
+    if (keptScroll && _scroll) {
+        // Laid out now, so that the scroll bar has its range before it takes the value.
+        column->activate();
+        _scroll->verticalScrollBar()->setValue(*keptScroll);
+    }
     logEvent(QStringLiteral("history-body ") + _body->objectName() +
              (_grid ? QStringLiteral(" ") + QString::number(_grid->items().size()) : QString()));
-    _logWhenThumbnailsReady();
 }
 
-void HistoryPage::_logWhenThumbnailsReady() {
+void HistoryPage::_logWhenThumbnailsShown() {
     if (!_grid || _thumbnailsLogged) return;
-    const auto& items = _grid->items();
-    if (!std::all_of(items.begin(), items.end(), [](const _HistoryGridItem* item) { return item->hasPicture(); })) {
-        return;
+    int inView = 0;
+    for (const _HistoryGridItem* item : _grid->items()) {
+        if (item->visibleRegion().isEmpty()) continue;
+        if (!item->hasPaintedPicture()) return;
+        ++inView;
     }
+    if (inView == 0) return;
     _thumbnailsLogged = true;
-    logEvent(QStringLiteral("history-thumbnails-ready ") + QString::number(items.size()));
+    logEvent(QStringLiteral("history-thumbnails-ready %1 in view of %2").arg(inView).arg(_grid->items().size()));
+    Q_EMIT thumbnailsShown(inView);
+}
+
+int HistoryPage::_decodeWidth() const {
+    return int(std::ceil(HistoryThumbnailLoader::kDecodeWidth * devicePixelRatioF()));
 }
 
 QWidget* HistoryPage::_buildBody(const HistoryState& state) {
@@ -204,9 +224,11 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
     QList<_HistoryGridItem*> items;
     for (const auto& capture : shown.captures) {
         const QString path = capture.path;
-        items << new _HistoryGridItem(
+        auto* item = new _HistoryGridItem(
             path, *_thumbnails, [this, path] { _openCapture(path); },
             [this, path] { _bloc.add(HistoryItemDeleted{path}); });
+        connect(item, &_HistoryGridItem::picturePainted, this, &HistoryPage::_logWhenThumbnailsShown);
+        items << item;
     }
     grid->setItems(items);
     // Decoding starts once the grid is on the screen: on a machine of two cores the workers
@@ -215,21 +237,25 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
     connect(
         grid, &HistoryGrid::firstPainted, grid,
         [this, grid] {
-            for (const auto* item : grid->items()) _thumbnails->request(item->path());
+            const int width = _decodeWidth();
+            for (const auto* item : grid->items()) _thumbnails->request(item->path(), width);
         },
         Qt::QueuedConnection);
     scroll->setWidget(grid);
     column->addWidget(scroll, 1);
     _grid = grid;
+    _scroll = scroll;
+    _gridFilter = shown.projectFilter;
     _thumbnailsLogged = false;
     return body;
 }
 
 void HistoryPage::_openCapture(const QString& path) {
-    // An unreadable picture still opens: the editor says what is wrong with the file. Only
-    // something that is not a file of this machine is never handed on.
+    // An unreadable picture, or a file deleted since, still opens: the editor says what is
+    // wrong with it. Something that is not a file of this machine, or that exists but is not
+    // a regular file (a pipe or a device, whose read never ends), is never handed on.
     if (!isLocalFilePath(path)) return;
-    _openInEditor(path);
+    _thumbnails->whenOpenable(path, [this, path] { _openInEditor(path); });
 }
 
 }  // namespace zentrova

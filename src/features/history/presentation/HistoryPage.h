@@ -7,7 +7,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class QScrollArea;
 class QToolButton;
 
 namespace zentrova {
@@ -32,6 +34,10 @@ public:
     HistoryGrid* grid() const;
     HistoryThumbnailLoader& thumbnails() const { return *_thumbnails; }
 
+Q_SIGNALS:
+    // Once per grid, when every cell in view has drawn its picture (or its icon).
+    void thumbnailsShown(int cellsInView);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
@@ -41,8 +47,11 @@ private:
     QWidget* _buildBody(const HistoryState& state);
     QWidget* _buildCaptures(const HistoryLoadSuccess& shown);
     void _openCapture(const QString& path);
-    // Notes in the event log once every cell of the grid has its picture (or its icon).
-    void _logWhenThumbnailsReady();
+    // Notes in the event log once every cell in view has drawn its picture (or its icon);
+    // the cells further down draw theirs when scrolled to.
+    void _logWhenThumbnailsShown();
+    // Thumbnails as wide in device pixels as a cell may be on this screen.
+    int _decodeWidth() const;
 
     HistoryBloc& _bloc;
     std::function<void(const QString&)> _openInEditor;
@@ -50,6 +59,8 @@ private:
     QToolButton* _refresh;
     QPointer<QWidget> _body;
     QPointer<HistoryGrid> _grid;
+    QPointer<QScrollArea> _scroll;
+    std::optional<QString> _gridFilter;  // the filter of the list the grid shows
     bool _started = false;
     bool _thumbnailsLogged = false;
 };

@@ -5,19 +5,68 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
-#include <QPointer>
+#include <QThreadPool>
+
+#include <mutex>
+#include <utility>
 
 namespace zentrova {
 
-HistoryThumbnailLoader::HistoryThumbnailLoader(QObject* parent) : QObject(parent) {
-    // Two workers: the machine's interface thread keeps a core while thumbnails stream in.
-    _pool.setMaxThreadCount(2);
+namespace {
+
+// Never destroyed, hence never joined: destroying a pool waits for its workers, and one stuck
+// reading a hung disk would keep the window, or the process, from closing. Two workers: the
+// machine's interface thread keeps a core while thumbnails stream in.
+QThreadPool& workers() {
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(2);
+        return created;
+    }();
+    return *pool;
+}
+
+// A click waits for its check; the thumbnails can wait for the click.
+constexpr int kOpenCheckPriority = 1;
+
+}  // namespace
+
+struct HistoryThumbnailLoader::Shared {
+    std::mutex mutex;
+    HistoryThumbnailLoader* owner = nullptr;  // none once the loader has gone
+    FileCheck fileCheck = &HistoryThumbnailLoader::stampOf;
+    Decoder decoder = [](const QString& path, int width) { return HistoryThumbnailLoader::decode(path, width); };
+
+    bool alive() {
+        const std::lock_guard lock(mutex);
+        return owner != nullptr;
+    }
+    // Runs `deliver(loader)` on the loader's thread if the loader is still there. Posted
+    // under the lock, so the loader cannot go in between; once it goes, Qt drops what was
+    // posted to it.
+    template <typename Deliver>
+    void post(Deliver deliver) {
+        const std::lock_guard lock(mutex);
+        if (!owner) return;
+        HistoryThumbnailLoader* const to = owner;
+        QMetaObject::invokeMethod(
+            to, [to, deliver = std::move(deliver)]() mutable { deliver(*to); }, Qt::QueuedConnection);
+    }
+};
+
+HistoryThumbnailLoader::HistoryThumbnailLoader(QObject* parent)
+    : QObject(parent), _shared(std::make_shared<Shared>()) {
+    _shared->owner = this;
 }
 
 HistoryThumbnailLoader::~HistoryThumbnailLoader() {
-    _pool.clear();
-    _pool.waitForDone();
+    const std::lock_guard lock(_shared->mutex);
+    _shared->owner = nullptr;
 }
+
+void HistoryThumbnailLoader::setFileCheck(FileCheck check) { _shared->fileCheck = std::move(check); }
+
+void HistoryThumbnailLoader::setDecoder(Decoder decoder) { _shared->decoder = std::move(decoder); }
 
 QImage HistoryThumbnailLoader::decode(const QString& path, int width) {
     if (!isLocalFilePath(path)) return {};
@@ -35,34 +84,49 @@ QImage HistoryThumbnailLoader::decode(const QString& path, int width) {
     return image;
 }
 
-HistoryThumbnailLoader::FileStamp HistoryThumbnailLoader::_stampOf(const QString& path) {
+HistoryThumbnailLoader::FileStamp HistoryThumbnailLoader::stampOf(const QString& path) {
     if (!isLocalFilePath(path)) return {};
     const QFileInfo info(path);
-    return info.exists() ? FileStamp{info.lastModified(), info.size()} : FileStamp{};
+    if (!info.exists()) return {};
+    return {info.isFile() ? FileStamp::Kind::regular : FileStamp::Kind::other, info.lastModified(), info.size()};
 }
 
-void HistoryThumbnailLoader::request(const QString& path) {
+void HistoryThumbnailLoader::request(const QString& path, int width) {
     if (_pending.contains(path)) return;
-    const auto cached = _decoded.constFind(path);
-    if (cached != _decoded.constEnd() && cached->stamp == _stampOf(path)) return;
     _pending.insert(path);
-    QPointer<HistoryThumbnailLoader> self(this);
-    _pool.start([self, path] {
+    std::optional<Decoded> known;
+    if (const auto cached = _decoded.constFind(path); cached != _decoded.constEnd()) {
+        known = Decoded{QImage(), cached->stamp, cached->width};  // compared on the worker
+    }
+    workers().start([shared = _shared, path, width, known] {
+        if (!shared->alive()) return;  // queued before the loader went
         // Taken before reading: a write that lands during the decode shows as a change next time.
-        const FileStamp stamp = _stampOf(path);
-        QImage image = decode(path);
-        // Delivered on the interface thread; the loader waits for its workers before it goes,
-        // so `self` is either there or being destroyed, which the guard sees.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, path, decoded = Decoded{std::move(image), stamp}] {
-                if (!self) return;
-                self->_pending.remove(path);
-                self->_decoded.insert(path, decoded);
-                Q_EMIT self->thumbnailReady(path);
-            },
-            Qt::QueuedConnection);
+        const FileStamp stamp = shared->fileCheck(path);
+        std::optional<Decoded> fresh;
+        if (!known || known->stamp != stamp || known->width != width) {
+            fresh = Decoded{shared->decoder(path, width), stamp, width};
+        }
+        shared->post([path, fresh = std::move(fresh)](HistoryThumbnailLoader& loader) mutable {
+            loader._deliver(path, std::move(fresh));
+        });
     });
+}
+
+void HistoryThumbnailLoader::_deliver(const QString& path, std::optional<Decoded> fresh) {
+    _pending.remove(path);
+    if (!fresh) return;  // unchanged: the picture shown stays
+    _decoded.insert(path, std::move(*fresh));
+    Q_EMIT thumbnailReady(path);
+}
+
+void HistoryThumbnailLoader::whenOpenable(const QString& path, std::function<void()> open) {
+    workers().start(
+        [shared = _shared, path, open = std::move(open)] {
+            if (!shared->alive()) return;
+            if (shared->fileCheck(path).kind == FileStamp::Kind::other) return;
+            shared->post([open](HistoryThumbnailLoader&) { open(); });
+        },
+        kOpenCheckPriority);
 }
 
 std::optional<QImage> HistoryThumbnailLoader::thumbnail(const QString& path) const {
