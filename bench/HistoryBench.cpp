@@ -44,21 +44,24 @@ void storeCaptures(const bench::Folders& folders) {
     qputenv("APPDATA", oldAppData);
 }
 
-// Milliseconds from the start until each of `needles` appears in the process's output, which
-// goes to `output` when given.
+// Seconds from the start until each of `needles` appears in the process's output, in whatever
+// order they come; the output goes to `output` when given.
 bool timeOutput(QProcess& process, const QElapsedTimer& since, const QList<QByteArray>& needles,
                 QList<double>& seconds, int timeoutMs = 15000, QByteArray* output = nullptr) {
     QByteArray seen;
-    seconds.clear();
-    while (since.elapsed() < timeoutMs && seconds.size() < needles.size()) {
+    seconds = QList<double>(needles.size(), -1);
+    int found = 0;
+    while (since.elapsed() < timeoutMs && found < needles.size()) {
         seen += process.readAllStandardOutput();
-        while (seconds.size() < needles.size() && seen.contains(needles[seconds.size()])) {
-            seconds << since.nsecsElapsed() / 1e9;
+        for (int i = 0; i < needles.size(); ++i) {
+            if (seconds[i] >= 0 || !seen.contains(needles[i])) continue;
+            seconds[i] = since.nsecsElapsed() / 1e9;
+            ++found;
         }
-        if (seconds.size() < needles.size()) process.waitForReadyRead(2);
+        if (found < needles.size()) process.waitForReadyRead(2);
     }
     if (output) *output = seen;
-    return seconds.size() == needles.size();
+    return found == needles.size();
 }
 
 // The yardstick, in this run: start to first paint of the smallest Qt Widgets window.
@@ -84,11 +87,12 @@ void BM_HistoryAnchorMinimalQtWindowFirstPaint(benchmark::State& state) {
 // the grid drawn (thumbnails may still be arriving); "thumbnails_ms" is the launch until every
 // cell in view has painted its thumbnail on the screen (the window shows some of the 50; the
 // cells further down paint theirs when scrolled to), "after_grid_ms" the part of it after
-// the grid was drawn, "cells_in_view" how many cells that was.
+// the grid was drawn, "cells_in_view" how many cells that was; "all_decoded_ms" the launch
+// until all 50 thumbnails are decoded and handed to their cells.
 void BM_HistoryLaunchWith50CapturesToGridDrawn(benchmark::State& state) {
     bench::Folders folders;
     storeCaptures(folders);
-    double thumbnails = 0, afterGrid = 0;
+    double thumbnails = 0, afterGrid = 0, allDecoded = 0;
     int runs = 0;
     int inView = 0;
     for (auto _ : state) {
@@ -99,7 +103,7 @@ void BM_HistoryLaunchWith50CapturesToGridDrawn(benchmark::State& state) {
         history.start(ZENTROVA_EXECUTABLE, {"--role=history"});
         QList<double> at;
         QByteArray output;
-        if (!timeOutput(history, timer, {"history-grid-painted 50", "history-thumbnails-ready "}, at, 15000, &output)) {
+        if (!timeOutput(history, timer, {"history-grid-painted 50", "history-thumbnails-ready ", "history-thumbnails-decoded 50"}, at, 15000, &output)) {
             state.SkipWithError("the grid or its thumbnails never showed");
             bench::stop(history);
             break;
@@ -110,6 +114,7 @@ void BM_HistoryLaunchWith50CapturesToGridDrawn(benchmark::State& state) {
         inView = output.mid(output.indexOf(ready) + ready.size()).split(' ').value(0).toInt();
         thumbnails += at[1] * 1000;
         afterGrid += (at[1] - at[0]) * 1000;
+        allDecoded += at[2] * 1000;
         ++runs;
         bench::stop(history);
     }
@@ -117,6 +122,7 @@ void BM_HistoryLaunchWith50CapturesToGridDrawn(benchmark::State& state) {
         state.counters["thumbnails_ms"] = thumbnails / runs;
         state.counters["after_grid_ms"] = afterGrid / runs;
         state.counters["cells_in_view"] = inView;
+        state.counters["all_decoded_ms"] = allDecoded / runs;
     }
 }
 

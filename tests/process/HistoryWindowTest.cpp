@@ -170,6 +170,7 @@ TEST_F(RoleProcessHistoryTest, FilterDeleteAndOpenAsAUserDoes) {
     record("Beta", gone);  // newest: [gone, beta, alpha]
     launch();
     ASSERT_TRUE(logged("history-thumbnails-ready 3"));
+    ASSERT_TRUE(logged("history-thumbnails-decoded 3"));
     test::pump(300);
     const QColor surface = appColorScheme().surface;
     {

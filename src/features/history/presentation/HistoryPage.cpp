@@ -67,6 +67,7 @@ HistoryPage::HistoryPage(HistoryBloc& bloc, std::function<void(const QString&)> 
       _bloc(bloc),
       _openInEditor(std::move(openInEditor)),
       _thumbnails(new HistoryThumbnailLoader(this)) {
+    connect(_thumbnails, &HistoryThumbnailLoader::thumbnailReady, this, &HistoryPage::_logWhenAllDecoded);
     setObjectName(QStringLiteral("historyPage"));
     const AppColorScheme& scheme = appColorScheme();
     // Painted by the page itself rather than filled by Qt: a page that fills its background
@@ -168,6 +169,15 @@ void HistoryPage::_logWhenThumbnailsShown() {
     Q_EMIT thumbnailsShown(inView);
 }
 
+void HistoryPage::_logWhenAllDecoded() {
+    if (!_grid || _decodedLogged || _grid->items().isEmpty()) return;
+    for (const _HistoryGridItem* item : _grid->items()) {
+        if (!item->hasPicture()) return;
+    }
+    _decodedLogged = true;
+    logEvent(QStringLiteral("history-thumbnails-decoded %1").arg(_grid->items().size()));
+}
+
 int HistoryPage::_decodeWidth() const {
     return int(std::ceil(HistoryThumbnailLoader::kDecodeWidth * devicePixelRatioF()));
 }
@@ -247,6 +257,7 @@ QWidget* HistoryPage::_buildCaptures(const HistoryLoadSuccess& shown) {
     _scroll = scroll;
     _gridFilter = shown.projectFilter;
     _thumbnailsLogged = false;
+    _decodedLogged = false;
     return body;
 }
 

@@ -50,6 +50,8 @@ private:
     // Notes in the event log once every cell in view has drawn its picture (or its icon);
     // the cells further down draw theirs when scrolled to.
     void _logWhenThumbnailsShown();
+    // Every cell's thumbnail decoded, in view or not.
+    void _logWhenAllDecoded();
     // Thumbnails as wide in device pixels as a cell may be on this screen.
     int _decodeWidth() const;
 
@@ -63,6 +65,7 @@ private:
     std::optional<QString> _gridFilter;  // the filter of the list the grid shows
     bool _started = false;
     bool _thumbnailsLogged = false;
+    bool _decodedLogged = false;
 };
 
 }  // namespace zentrova
