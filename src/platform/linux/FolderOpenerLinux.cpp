@@ -1,6 +1,7 @@
 // Plain C++: no Qt in the platform's Linux backends.
 #include "platform/FolderOpener.h"
 #include "platform/Process.h"
+#include "platform/linux/SearchPath.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -10,40 +11,13 @@ namespace zentrova::platform {
 
 namespace {
 
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The desktop's opener, looked up on every use: the desktop session may change the search path.
-std::optional<std::string> findXdgOpen() {
-    const char* searchPath = std::getenv("PATH");
-    if (!searchPath) return std::nullopt;
-    const std::string entries(searchPath);
-    std::string::size_type start = 0;
-    while (start <= entries.size()) {
-        auto end = entries.find(':', start);
-        if (end == std::string::npos) end = entries.size();
-        // An empty or relative entry would mean the working directory, or a folder under it: whatever lies there
-        // is not started.
-        if (end > start && entries[start] == '/') {
-            std::string candidate = entries.substr(start, end - start);
-            if (candidate.back() != '/') candidate += '/';
-            candidate += "xdg-open";
-            if (isExecutableFile(candidate)) return candidate;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
 class XdgFolderOpener final : public FolderOpener {
 public:
     bool openFolder(const std::string& folder) override {
         try {
             // Checked before the opener is looked for, so that a refused folder never costs a search.
             if (!folderToOpen(folder)) return false;
-            const auto program = findXdgOpen();
+            const auto program = findOnSearchPath("xdg-open");
             return program && openFolderWith(*program, folder);
         } catch (...) {
             return false;

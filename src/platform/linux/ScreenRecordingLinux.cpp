@@ -1,12 +1,12 @@
 // Xlib comes in here: this file stays free of Qt.
 #include "platform/ScreenRecording.h"
 
+#include "platform/linux/SearchPath.h"
 #include "platform/linux/X11Connection.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zentrova::platform {
@@ -18,37 +18,13 @@ namespace {
 // told. Reading it after the fork would read the child's own new parent.
 const pid_t gRecorderParent = ::getpid();
 
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 std::string ffmpegExecutableName() { return "ffmpeg"; }
 
 char nativePathSeparator() { return '/'; }
 
-std::optional<std::string> findFfmpegOnSearchPath() {
-    const char* searchPath = std::getenv("PATH");
-    if (!searchPath) return std::nullopt;
-    const std::string entries(searchPath);
-    std::string::size_type start = 0;
-    while (start <= entries.size()) {
-        auto end = entries.find(':', start);
-        if (end == std::string::npos) end = entries.size();
-        // An empty or relative entry would mean the working directory, or a folder under it:
-        // a recorder is not taken from there.
-        if (end > start && entries[start] == '/') {
-            std::string candidate = entries.substr(start, end - start);
-            if (candidate.back() != '/') candidate += '/';
-            candidate += ffmpegExecutableName();
-            if (isExecutableFile(candidate)) return candidate;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
+std::optional<std::string> findFfmpegOnSearchPath() { return findOnSearchPath(ffmpegExecutableName()); }
 
 std::vector<std::string> desktopGrabberArguments(const RecordingArea& area, int framesPerSecond) {
     // The grabber opens the display named before "+" (":99" and ":99.0" both work) and takes
