@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <random>
 
 namespace zentrova {
@@ -72,6 +74,19 @@ TEST_F(DocumentPersistenceTest, WithoutADocumentTheImageOpensCentredAsTheLockedB
     EXPECT_EQ(base.image->size(), QSize(400, 300));
     EXPECT_EQ(result.frame->backgroundColor(), 0xFF111111u);
     EXPECT_EQ(result.frame->canvasSize(), QSizeF(1500, 900));
+}
+
+TEST_F(DocumentPersistenceTest, APipeOrADeviceWhereADocumentGoesOpensTheImageAlone) {
+    // A pipe at the sidecar's place and a device at the draft's: neither is waited on or read.
+    const QString sidecar = Service::sidecarPathForImage(shot);
+    const QString draft = Service::recoveryDraftPathForImage(shot);
+    QDir().mkpath(QFileInfo(draft).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(sidecar).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", draft));
+    const auto result = load();
+    EXPECT_FALSE(result.recovered);
+    ASSERT_EQ(result.frame->elements().size(), 1u);
+    EXPECT_TRUE(std::get<ImageFrameComponent>(result.frame->elements()[0]).isLockedBase);
 }
 
 TEST_F(DocumentPersistenceTest, ASavedDocumentComesBackWithItsFormat) {

@@ -2,6 +2,7 @@
 // read, at once, and never past what it holds.
 #include "core/services/FileSystemService.h"
 #include "core/utils/Failure.h"
+#include "core/utils/RegularFileReader.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -33,6 +34,29 @@ TEST(FileSystemServiceReadTest, APipeADeviceOrAFolderFailsAtOnceAndAFileIsReadWh
     EXPECT_EQ(files.readFile(picture), QByteArray(70000, 'x'));
     // A file deleted since it was recorded says so, as before.
     EXPECT_THROW(files.readFile(dir + "/gone.png"), Failure);
+}
+
+TEST(FileSystemServiceReadTest, AFileThatShowsNoSizeIsReadToItsEndAndOneTooLargeIsRefused) {
+    // Virtual file systems report 0 for files that hold data.
+    EXPECT_FALSE(readRegularFile(QStringLiteral("/proc/self/status")).isEmpty());
+    test::ScopedUserFolders folders;
+    const QString dir = folders.makeFolder("reads");
+    // Sparse: it claims far more than any capture without costing the disk anything.
+    const QString sparse = dir + "/huge.png";
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kRegularFileReadLimit + 1));
+    }
+    EXPECT_THROW(FileSystemService().readFile(sparse), Failure);
+    const QString small = dir + "/small.png";
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3000, 'y'));
+    }
+    EXPECT_THROW(readRegularFile(small, 2999), Failure);
+    EXPECT_EQ(readRegularFile(small, 3000).size(), 3000);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/services/FileSystemService.h"
+#include "core/utils/RegularFileReader.h"
 
 #include "core/services/FileNaming.h"
 
@@ -151,17 +152,8 @@ QCoro::Task<QString> FileSystemService::saveImageBytes(SavedImageFormat format, 
 }
 
 QByteArray FileSystemService::readFile(const QString& path) const {
-    // Only a regular file is read: the path may come from a record any process of the user
-    // can write, and opening a pipe waits for a writer, while a device never ends.
-    const auto notAFile = [&path] { return Failure(QStringLiteral("%1: no es un archivo").arg(path)); };
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) throw notAFile();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    // What was opened may not be what was looked at: the file itself is asked again.
-    if (file.isSequential()) throw notAFile();
-    const qint64 size = file.size();
-    return file.read(size);  // at most what it held when opened
+    // The path may come from a record any process of the user can write.
+    return readRegularFile(path);
 }
 
 QCoro::Task<QByteArray> FileSystemService::readFileAsBytes(QString path) {

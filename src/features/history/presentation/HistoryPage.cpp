@@ -179,7 +179,10 @@ void HistoryPage::_logWhenAllDecoded() {
 }
 
 int HistoryPage::_decodeWidth() const {
-    return int(std::ceil(HistoryThumbnailLoader::kDecodeWidth * devicePixelRatioF()));
+    // Sharp on a screen of scale 2; beyond that a cell is not wide enough to show more, and
+    // fifty thumbnails would take memory by the square of the scale.
+    const qreal scale = std::clamp(devicePixelRatioF(), 1.0, 2.0);
+    return int(std::ceil(HistoryThumbnailLoader::kDecodeWidth * scale));
 }
 
 QWidget* HistoryPage::_buildBody(const HistoryState& state) {

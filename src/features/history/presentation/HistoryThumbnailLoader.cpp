@@ -9,6 +9,9 @@
 
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include <QCoreApplication>
 
 namespace zentrova {
 
@@ -17,17 +20,40 @@ namespace {
 // Never destroyed, hence never joined: destroying a pool waits for its workers, and one stuck
 // reading a hung disk would keep the window, or the process, from closing. Two workers: the
 // machine's interface thread keeps a core while thumbnails stream in.
+// At the application's end, queued work is dropped and the running work gets a moment to end:
+// a decoder still inside an image plugin while Qt unloads it would crash the exit.
+QThreadPool* endingWithTheApplication(QThreadPool* pool) {
+    static std::vector<QThreadPool*> pools;
+    pools.push_back(pool);
+    if (pools.size() == 1) {
+        qAddPostRoutine([] {
+            for (QThreadPool* p : pools) p->clear();
+            for (QThreadPool* p : pools) p->waitForDone(2000);
+        });
+    }
+    return pool;
+}
+
 QThreadPool& workers() {
     static QThreadPool* const pool = [] {
         auto* created = new QThreadPool;
         created->setMaxThreadCount(2);
-        return created;
+        return endingWithTheApplication(created);
     }();
     return *pool;
 }
 
-// A click waits for its check; the thumbnails can wait for the click.
-constexpr int kOpenCheckPriority = 1;
+// The checks before a capture opens: never behind the thumbnails, whose workers a hung disk
+// may hold, nor behind each other.
+QThreadPool& openChecks() {
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(16);
+        created->setExpiryTimeout(5000);
+        return endingWithTheApplication(created);
+    }();
+    return *pool;
+}
 
 }  // namespace
 
@@ -120,13 +146,11 @@ void HistoryThumbnailLoader::_deliver(const QString& path, std::optional<Decoded
 }
 
 void HistoryThumbnailLoader::whenOpenable(const QString& path, std::function<void()> open) {
-    workers().start(
-        [shared = _shared, path, open = std::move(open)] {
-            if (!shared->alive()) return;
-            if (shared->fileCheck(path).kind == FileStamp::Kind::other) return;
-            shared->post([open](HistoryThumbnailLoader&) { open(); });
-        },
-        kOpenCheckPriority);
+    openChecks().start([shared = _shared, path, open = std::move(open)] {
+        if (!shared->alive()) return;
+        if (shared->fileCheck(path).kind == FileStamp::Kind::other) return;
+        shared->post([open](HistoryThumbnailLoader&) { open(); });
+    });
 }
 
 std::optional<QImage> HistoryThumbnailLoader::thumbnail(const QString& path) const {

@@ -4,6 +4,7 @@
 #include "core/utils/Background.h"
 #include "core/utils/Failure.h"
 #include "core/utils/ImageDecoder.h"
+#include "core/utils/RegularFileReader.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -315,10 +316,10 @@ std::optional<double> ViewerDocumentPersistenceService::_readCanvasZoom(const Re
 
 std::optional<ViewerDocumentLoadResult> ViewerDocumentPersistenceService::_tryLoadFrameFromFile(
     const QString& path, const ViewerImageFrameDefaults& defaults, const QString& imagePath) {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!QFileInfo::exists(path)) return std::nullopt;
     try {
-        const QByteArray bytes = file.readAll();
+        // A sidecar's or draft's place holds whatever was put there: a pipe or a device is no document.
+        const QByteArray bytes = readRegularFile(path);
         const auto json = ReadJson::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
         if (json.is_discarded() || !json.is_object()) return std::nullopt;
         auto frame = parseFrameFromJson(json, defaults, imagePath);
