@@ -323,6 +323,33 @@ TEST_F(ProjectListPageTest, TheEditDialogKeepsADefaultMadeElsewhereWhileItWasOpe
     EXPECT_TRUE(bloc.projects() && bloc.projects()->at(1).isDefault);
 }
 
+TEST_F(ProjectListPageTest, TheEditDialogKeepsAColourGivenElsewhereWhenTheUserOnlyChangedTheDefault) {
+    store({"qa", "Beta"});
+    test::await(repository.setDefaultProject(stored().at(0).id));
+    show();
+    ASSERT_TRUE(listed({"qa", "Beta"}));
+    click(named<QToolButton>(cards()[1], "projectEdit"));
+    ProjectFormModal* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+
+    const QRgb elsewhereColour = stored().at(1).color == 0xFF43A047u ? 0xFFFB8C00u : 0xFF43A047u;
+    {
+        StorageService other;
+        FileSystemService otherFiles;
+        ProjectRepository elsewhere(other, otherFiles);
+        ProjectEntity beta = stored().at(1);
+        beta.color = elsewhereColour;
+        test::await(elsewhere.updateProject(beta));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return bloc.projects() && bloc.projects()->at(1).color == elsewhereColour; }, 4000));
+
+    click(dialog->defaultCheck(), QPoint(8, dialog->defaultCheck()->height() / 2));
+    ASSERT_TRUE(dialog->defaultCheck()->isChecked());
+    click(named<QPushButton>(dialog, "projectFormSubmit"));
+    ASSERT_TRUE(test::waitUntil([&] { return stored().at(1).isDefault; }, 3000));
+    EXPECT_EQ(stored().at(1).color, elsewhereColour);
+}
+
 // A long folder path takes at most two lines of a dialog no wider than 460 units, ending in an
 // ellipsis; every control of the dialog stays inside it.
 TEST_P(ProjectListPageZoomTest, TheEditDialogCutsALongFolderToTwoLines) {

@@ -92,8 +92,8 @@ ProjectFormModal::ProjectFormModal(ProjectEntity project, ProjectBloc& bloc, QWi
 
 void ProjectFormModal::_submit() {
     // The list may have changed while the dialog was open (another process made this project
-    // the default, or gave it an alias): start from the project as it is now, and let the dialog
-    // change the default flag only when the user changed the check box.
+    // the default, gave it an alias or a colour): start from the project as it is now, and let
+    // the dialog change the colour and the default flag only where the user changed them.
     ProjectEntity current = _project;
     if (const ProjectList* latest = _bloc.projects()) {
         const auto found = std::find_if(latest->begin(), latest->end(),
@@ -101,7 +101,8 @@ void ProjectFormModal::_submit() {
         if (found != latest->end()) current = *found;
     }
     const bool isDefault = _isDefault != _project.isDefault ? _isDefault : current.isDefault;
-    _bloc.add(ProjectUpdated{current.copyWith({.color = _selectedColor, .isDefault = isDefault})});
+    const auto color = _selectedColor != _project.color ? _selectedColor : current.color;
+    _bloc.add(ProjectUpdated{current.copyWith({.color = color, .isDefault = isDefault})});
     accept();
 }
 
