@@ -343,6 +343,12 @@ TEST(AppColorPickerTest, TheKeyboardMovesBetweenCirclesAndChooses) {
     QTest::keyClick(&picker, Qt::Key_End);
     QTest::keyClick(&picker, Qt::Key_Return);
     EXPECT_EQ(reported, (std::vector<QRgb>{kChoices[14], kChoices[15]}));
+    // A screen reader hears where the keyboard is and what is chosen.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&picker);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Color #F4511E; elegido #1E88E5"));
+    picker.setCurrentColor(0xFF123456);
+    EXPECT_EQ(accessible->text(QAccessible::Description), QStringLiteral("Color #F4511E; ninguno elegido"));
 }
 
 TEST(AppControlsTest, AnActionMayDeleteItsOwnControlAndAFailureStaysInside) {

@@ -1,5 +1,6 @@
 #include "core/controls/AppColorPicker.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,7 @@ AppColorPicker::AppColorPicker(QRgb currentColor, std::function<void(QRgb)> onCh
     // Reachable by keyboard: the arrows move between circles, Space or Enter chooses one.
     setFocusPolicy(Qt::StrongFocus);
     _focusIndex = std::max(markedIndex(), 0);
+    _describe();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -43,6 +45,7 @@ void AppColorPicker::setCurrentColor(QRgb color) {
     if (color == _currentColor) return;
     _currentColor = color;
     if (markedIndex() >= 0) _focusIndex = markedIndex();
+    _describe();
     update();
 }
 
@@ -125,7 +128,24 @@ void AppColorPicker::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (next < 0 || next >= count || next == _focusIndex) return;
     _focusIndex = next;
+    _describe();
     update();
+}
+
+QString AppColorPicker::colorName(QRgb color) {
+    return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+void AppColorPicker::_describe() {
+    // What a screen reader says of the picker: the circle the keyboard is on, and the chosen one.
+    const int marked = markedIndex();
+    QString text = QStringLiteral("Color %1").arg(colorName(choices()[size_t(_focusIndex)]));
+    text += marked >= 0 ? QStringLiteral("; elegido %1").arg(colorName(choices()[size_t(marked)]))
+                        : QStringLiteral("; ninguno elegido");
+    if (text == accessibleDescription()) return;
+    setAccessibleDescription(text);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void AppColorPicker::resizeEvent(QResizeEvent*) {
@@ -154,6 +174,7 @@ void AppColorPicker::mouseReleaseEvent(QMouseEvent* event) {
     // A press dragged off its circle before the release is no choice.
     if (_indexAt(event->position().toPoint()) != pressed) return;
     _focusIndex = pressed;
+    _describe();
     invokeControlCallback(_onChanged, "AppColorPicker", choices()[size_t(pressed)]);
 }
 

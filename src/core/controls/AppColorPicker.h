@@ -28,6 +28,8 @@ public:
     void setCurrentColor(QRgb color);
     // The choice that is marked: the one whose ARGB value is the current colour's, or -1.
     int markedIndex() const;
+    // "#RRGGBB", as the picker names a colour to screen readers.
+    static QString colorName(QRgb color);
     // The circle the keyboard is on.
     int focusIndex() const { return _focusIndex; }
     // Where a choice's circle lies in the widget at its present width.
@@ -52,6 +54,7 @@ private:
     int _columnsFor(int width) const;
     QRect _circleRectAt(int index, int width) const;
     int _indexAt(const QPoint& point) const;
+    void _describe();
 
     QRgb _currentColor;
     std::function<void(QRgb)> _onChanged;
