@@ -9,7 +9,6 @@
 #include "support/ChildProcess.h"
 #include "support/RawDatabase.h"
 #include "support/TestEnvironment.h"
-#include "support/X11Desktop.h"
 #include "support/Xdotool.h"
 
 #include <QApplication>
@@ -86,14 +85,9 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return !(window = test::visibleWindow("^Zentrova - Historial$")).isEmpty(); },
                                     10000))
             << history->standardError().toStdString();
-        test::X11Desktop desktop(qEnvironmentVariable("DISPLAY").toStdString());
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                const auto o = desktop.windowOrigin(window.toULong());
-                origin = QPoint(o.x, o.y);
-                return o.ok && o.y > 0;  // placed by the window manager, below its title bar
-            },
-            5000));
+        const auto placed = test::placedWindowOrigin(window);
+        ASSERT_TRUE(placed.has_value());
+        origin = *placed;
         width = test::windowGeometry(window).width();
         ASSERT_GT(width, 300);
         xdotool({"windowactivate", "--sync", window});

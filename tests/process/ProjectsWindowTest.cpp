@@ -95,14 +95,9 @@ protected:
                                                       QStringList{"--role=projects"} + extra, environment(lang));
         ASSERT_TRUE(test::waitUntil([&] { return !mainWindow().isEmpty(); }, 10000))
             << window->standardError().toStdString();
-        test::X11Desktop desktop(qEnvironmentVariable("DISPLAY").toStdString());
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                const auto o = desktop.windowOrigin(mainWindow().toULong());
-                origin = QPoint(o.x, o.y);
-                return o.ok && o.y > 0;  // placed by the window manager, below its title bar
-            },
-            5000));
+        const auto placed = test::placedWindowOrigin(mainWindow());
+        ASSERT_TRUE(placed.has_value());
+        origin = *placed;
         ASSERT_EQ(test::windowGeometry(mainWindow()).size(), QSize(1200, 780));
     }
     QProcessEnvironment environment(const QString& lang) const {

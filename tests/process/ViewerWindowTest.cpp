@@ -11,7 +11,6 @@
 #include "support/TestEnvironment.h"
 #include "support/HeldPipe.h"
 #include "support/Xdotool.h"
-#include "support/X11Desktop.h"
 #include "unit/ViewerTestFixture.h"
 
 #include <QDir>
@@ -96,14 +95,9 @@ protected:
         viewer = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE),
                                                       QStringList{"--role=viewer", "--image-path=" + imagePath}, env);
         ASSERT_TRUE(test::waitUntil([&] { return !window().isEmpty(); }, 10000)) << viewer->standardError().toStdString();
-        test::X11Desktop desktop(qEnvironmentVariable("DISPLAY").toStdString());
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                const auto o = desktop.windowOrigin(window().toULong());
-                origin = QPoint(o.x, o.y);
-                return o.ok && o.y > 0;  // placed by the window manager, below its title bar
-            },
-            5000));
+        const auto placed = test::placedWindowOrigin(window());
+        ASSERT_TRUE(placed.has_value());
+        origin = *placed;
     }
     QString window() const {
         return test::visibleWindow("^Zentrova - Visor$");

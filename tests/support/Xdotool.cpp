@@ -1,5 +1,8 @@
 #include "support/Xdotool.h"
 
+#include "support/TestEnvironment.h"
+#include "support/X11Desktop.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -15,6 +18,20 @@ QString xdotool(const QStringList& args) {
 QString visibleWindow(const QString& namePattern) {
     return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern})
         .section('\n', 0, 0);
+}
+
+std::optional<QPoint> placedWindowOrigin(const QString& window, int timeoutMs) {
+    X11Desktop desktop(qEnvironmentVariable("DISPLAY").toStdString());
+    QPoint origin;
+    const bool placed = waitUntil(
+        [&] {
+            const auto o = desktop.windowOrigin(window.toULong());
+            origin = QPoint(o.x, o.y);
+            return o.ok && o.y > 0;
+        },
+        timeoutMs);
+    if (!placed) return std::nullopt;
+    return origin;
 }
 
 QRect windowGeometry(const QString& window) {

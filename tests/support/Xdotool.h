@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zentrova::test {
 
 // Runs xdotool (waiting at most 5 s) and gives what it printed.
@@ -15,6 +17,10 @@ QString visibleWindow(const QString& namePattern);
 
 // A window's position and size as the X server has it (physical pixels); empty when unknown.
 QRect windowGeometry(const QString& window);
+
+// Where a window's inside lies on the screen once the window manager has placed it below its
+// title bar; none when that does not happen within `timeoutMs`.
+std::optional<QPoint> placedWindowOrigin(const QString& window, int timeoutMs = 5000);
 
 // Presses the left button at `from`, drags through the middle to `to` and lets go.
 void dragPointer(QPoint from, QPoint to);
