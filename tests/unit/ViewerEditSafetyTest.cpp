@@ -318,19 +318,14 @@ TEST_F(ViewerEditSafetyTest, ADragThatMovesIsOneUndoStepAndANewEditEmptiesRedo) 
 }
 
 TEST_F(ViewerEditSafetyTest, TheImageAskedForLastIsShownWhateverLoadFinishesFirst) {
-    // The first image is a pipe: its load waits until the test writes the picture into it.
-    const QString slow = folder() + "/slow.png";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
+    // The first image is on a slow disk: its load waits until the test lets its read end.
+    const QString slow = writeImage("slow.png", {400, 300});
+    files.hold(slow);
     const QString fast = writeImage("fast.png", {200, 100});
     bloc.add(ViewerStarted{slow});
     bloc.add(ViewerStarted{fast});
     const bool fastShown = test::waitUntil([&] { return !s().isLoading; });
-    {
-        QFile pipe(slow);  // opening waits for the load reading from the other end
-        if (pipe.open(QIODevice::WriteOnly)) {
-            pipe.write(test::encodeImage(QImage(QSize(400, 300), QImage::Format_RGB32)));
-        }
-    }
+    files.release(slow, readAll(slow));
     async::backgroundPool()->waitForDone();
     test::pump(100);  // the slow load's handler resumes from the event loop
     EXPECT_TRUE(fastShown);
@@ -344,18 +339,14 @@ TEST_F(ViewerEditSafetyTest, AnImageStillBeingReadWhenAnotherDocumentOpensIsNotA
     const QString first = writeImage("first.png", {400, 300});
     const QString second = writeImage("second.png", {200, 100});
     open(first);
-    // The picture to add is a pipe: its read waits until the test writes into it.
-    const QString slow = folder() + "/slow-insert.png";
-    ASSERT_EQ(::mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
+    // The picture to add is on a slow disk: its read waits until the test lets it end.
+    const QString slow = writeImage("slow-insert.png", {60, 40});
+    files.hold(slow);
     bloc.add(ViewerImageAdded{.imagePath = slow});
     bloc.add(ViewerStarted{second});
-    ASSERT_TRUE(test::waitUntil([&] { return bloc.imagePath() == second && !s().isLoading; }));
-    {
-        QFile pipe(slow);
-        if (pipe.open(QIODevice::WriteOnly)) {
-            pipe.write(test::encodeImage(QImage(QSize(60, 40), QImage::Format_RGB32)));
-        }
-    }
+    const bool secondShown = test::waitUntil([&] { return bloc.imagePath() == second && !s().isLoading; });
+    files.release(slow, readAll(slow));
+    ASSERT_TRUE(secondShown);
     async::backgroundPool()->waitForDone();
     test::pump(100);
     ASSERT_EQ(elements().size(), 1u) << "the second document holds its own capture only";

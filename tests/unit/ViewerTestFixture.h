@@ -11,10 +11,53 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
 namespace zentrova::test {
+
+// The real file system, except that reading a path the test holds waits until the test lets it
+// go with the bytes to read, as a slow disk would.
+class HeldReads : public FileSystemService {
+public:
+    ~HeldReads() override {
+        std::lock_guard lock(_mutex);
+        _held.clear();
+        _cv.notify_all();
+    }
+    void hold(const QString& path) {
+        std::lock_guard lock(_mutex);
+        _held.insert(path);
+    }
+    void release(const QString& path, const QByteArray& bytes) {
+        {
+            std::lock_guard lock(_mutex);
+            _held.remove(path);
+            _given.insert(path, bytes);
+        }
+        _cv.notify_all();
+    }
+    QByteArray readFile(const QString& path) const override {
+        std::unique_lock lock(_mutex);
+        if (!_held.contains(path) && !_given.contains(path)) {
+            lock.unlock();
+            return FileSystemService::readFile(path);
+        }
+        _cv.wait(lock, [&] { return !_held.contains(path); });
+        return _given.value(path);
+    }
+
+private:
+    mutable std::mutex _mutex;
+    mutable std::condition_variable _cv;
+    QSet<QString> _held;
+    QHash<QString, QByteArray> _given;
+};
 
 // A file's bytes; none when it cannot be read.
 inline QByteArray readAll(const QString& path) {
@@ -131,7 +174,7 @@ protected:
     }
 
     ScopedUserFolders folders;
-    FileSystemService files;
+    HeldReads files;
     FixedSettings settings;
     ClipboardService clipboard;
     RecordingShare share;

@@ -43,8 +43,9 @@ public:
 
     // Reads the whole file on a background worker. Throws Failure.
     QCoro::Task<QByteArray> readFileAsBytes(QString path);
-    // The same, for callers that are not coroutines. Throws Failure.
-    QByteArray readFile(const QString& path) const;
+    // The same, for callers that are not coroutines. Throws Failure. Virtual so that tests can
+    // stand in for a slow disk.
+    virtual QByteArray readFile(const QString& path) const;
 
     // The folder's images (.png, .jpg, .jpeg, any case), newest first; empty when the
     // folder does not exist.
