@@ -91,8 +91,15 @@ protected:
     }
 
     void launch(const QStringList& extra = {}, const QString& lang = QStringLiteral("es_ES.UTF-8")) {
-        window = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE),
-                                                      QStringList{"--role=projects"} + extra, environment(lang));
+        // A launch that finds the role's lock held by a process that does not answer on the role's
+        // port (one still starting or ending) hands over to nobody and exits: it is tried again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            window = std::make_unique<test::ChildProcess>(QStringLiteral(ZENTROVA_EXECUTABLE),
+                                                          QStringList{"--role=projects"} + extra, environment(lang));
+            test::waitUntil([&] { return !mainWindow().isEmpty() || !window->running(); }, 10000);
+            if (window->running()) break;
+            test::pump(3000);
+        }
         ASSERT_TRUE(test::waitUntil([&] { return !mainWindow().isEmpty(); }, 10000))
             << window->standardError().toStdString();
         const auto placed = test::placedWindowOrigin(mainWindow());
