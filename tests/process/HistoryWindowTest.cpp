@@ -93,12 +93,7 @@ protected:
         xdotool({"windowactivate", "--sync", window});
     }
     QImage screen() {
-        QProcess shot;
-        shot.start(QStringLiteral(ZENTROVA_SHOT), {folders.root() + "/grabs"});
-        shot.waitForFinished(10000);
-        const QString path = QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed();
-        QImage image(path);
-        QFile::remove(path);
+        QImage image = test::grabScreen(QStringLiteral(ZENTROVA_SHOT), folders.root() + "/grabs");
         if (qEnvironmentVariableIsSet("HISTORY_DUMP")) image.save(QStringLiteral("/tmp/history_screen_%1.png").arg(++_shots));
         return image;
     }

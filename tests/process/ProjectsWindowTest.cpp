@@ -158,12 +158,7 @@ protected:
         xdotool({"click", "1"});
     }
     QImage screen() {
-        QProcess shot;
-        shot.start(QStringLiteral(ZENTROVA_SHOT), {folders.root() + "/grabs"});
-        shot.waitForFinished(10000);
-        const QString path = QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed();
-        QImage image(path);
-        QFile::remove(path);
+        QImage image = test::grabScreen(QStringLiteral(ZENTROVA_SHOT), folders.root() + "/grabs");
         return image;
     }
 

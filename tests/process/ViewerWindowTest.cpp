@@ -103,12 +103,7 @@ protected:
         return test::visibleWindow("^Zentrova - Visor$");
     }
     QImage screen() {
-        QProcess shot;
-        shot.start(QStringLiteral(ZENTROVA_SHOT), {folders.root() + "/grabs"});
-        shot.waitForFinished(10000);
-        const QString path = QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed();
-        QImage image(path);
-        QFile::remove(path);
+        QImage image = test::grabScreen(QStringLiteral(ZENTROVA_SHOT), folders.root() + "/grabs");
         return image;
     }
     // The bounding box of the pixels of one colour on the canvas (below the toolbar, above

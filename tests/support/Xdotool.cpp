@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 #include "support/X11Desktop.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -32,6 +33,16 @@ std::optional<QPoint> placedWindowOrigin(const QString& window, int timeoutMs) {
         timeoutMs);
     if (!placed) return std::nullopt;
     return origin;
+}
+
+QImage grabScreen(const QString& shotProgram, const QString& folder) {
+    QProcess shot;
+    shot.start(shotProgram, {folder});
+    shot.waitForFinished(10000);
+    const QString path = QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed();
+    QImage image(path);
+    QFile::remove(path);
+    return image;
 }
 
 QRect windowGeometry(const QString& window) {

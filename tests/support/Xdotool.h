@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -21,6 +22,10 @@ QRect windowGeometry(const QString& window);
 // Where a window's inside lies on the screen once the window manager has placed it below its
 // title bar; none when that does not happen within `timeoutMs`.
 std::optional<QPoint> placedWindowOrigin(const QString& window, int timeoutMs = 5000);
+
+// The whole screen as `shotProgram` (the capture tool) grabs it into `folder`; the file is
+// removed once read. A null image when the grab failed.
+QImage grabScreen(const QString& shotProgram, const QString& folder);
 
 // Presses the left button at `from`, drags through the middle to `to` and lets go.
 void dragPointer(QPoint from, QPoint to);
