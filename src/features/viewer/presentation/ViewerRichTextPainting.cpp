@@ -40,15 +40,18 @@ public:
     }
 
     QTextDocument& of(const AnnotationElement& a, double scale, double width) {
+        // The lengths keep a family or a text holding the separator from meeting another key.
         const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|")
+                                .arg(a.fontFamily.size())
+                                .arg(a.text.size())
                                 .arg(scale)
                                 .arg(width)
                                 .arg(a.textSize)
                                 .arg(a.color)
                                 .arg(a.isBold)
                                 .arg(a.isItalic)
-                                .arg(static_cast<int>(a.panelAlignment))
-                                .arg(a.fontFamily, a.text) +
+                                .arg(static_cast<int>(a.panelAlignment)) +
+                            a.fontFamily + a.text +
                             a.richTextDelta.value_or(QStringLiteral("-"));
         if (auto it = _documents.find(key); it != _documents.end()) return *it->second;
         if (_documents.size() > 256) _documents.clear();
