@@ -78,6 +78,49 @@ TEST(RichTextCodec, HostileDeltaKeepsItsText) {
         EXPECT_EQ(parsed(Codec::deltaJsonFromDocument(*document)), Json::parse(c.expected)) << c.delta;
         EXPECT_EQ(Codec::plainTextFromDocument(*document), QString::fromUtf8(c.plainText)) << c.delta;
     }
+    // An attribute nested far deeper than any editor writes.
+    const QString deep = QStringLiteral(R"([{"insert":"a","attributes":{"bold":true,"x":%1%2}},{"insert":"\n"}])")
+                             .arg(QString(200000, '['), QString(200000, ']'));
+    EXPECT_EQ(parsed(Codec::deltaJsonFromDocument(*Codec::documentFromDeltaJson(deep, base()))),
+              Json::parse(R"([{"insert":"a","attributes":{"bold":true}},{"insert":"\n"}])"));
+}
+
+// The document's lines are the paragraphs the panel's layout rules give, with their alignments.
+TEST(RichTextCodec, DocumentLinesAreThePanelsParagraphs) {
+    const char* cases[] = {
+        R"([{"insert":"A"},{"insert":"\n","attributes":{"align":"center"}},{"insert":"B\n"}])",
+        R"([{"insert":"x\n\ny\r\n"}])",
+        R"([{"insert":"\n\n"},{"insert":"a","attributes":{"align":"right"}},{"insert":"b"}])",
+        R"([{"insert":"a\nb\n","attributes":{"align":"right","bold":true}},{"insert":"\n"}])",
+        "[]",
+    };
+    const auto alignmentOf = [](Qt::Alignment a) {
+        return a & Qt::AlignHCenter ? ViewerTextPanelAlignment::center
+               : a & Qt::AlignRight ? ViewerTextPanelAlignment::right
+               : a & Qt::AlignJustify ? ViewerTextPanelAlignment::justify
+                                      : ViewerTextPanelAlignment::left;
+    };
+    for (const char* delta : cases) {
+        AnnotationElement panel;
+        panel.type = AnnotationType::richTextPanel;
+        panel.richTextDelta = QString::fromUtf8(delta);
+        panel.panelAlignment = ViewerTextPanelAlignment::justify;
+        const auto paragraphs = ViewerCompositionHelper::_buildRichTextParagraphs(panel, 1);
+        const auto document = Codec::documentFromDeltaJson(*panel.richTextDelta, Codec::baseOf(panel, 1));
+        ASSERT_EQ(document->blockCount(), static_cast<int>(paragraphs.size())) << delta;
+        QTextBlock block = document->firstBlock();
+        for (const auto& paragraph : paragraphs) {
+            QString text;
+            for (const auto& run : paragraph.runs) text += run.text;
+            EXPECT_EQ(block.text().isEmpty() ? QStringLiteral(" ") : block.text(), text) << delta;
+            EXPECT_EQ(alignmentOf(block.blockFormat().alignment()), paragraph.alignment) << delta;
+            block = block.next();
+        }
+    }
+    // A panel without Delta opens on one line holding its text without the trailing blanks.
+    const auto document = Codec::documentFromDeltaJson(Codec::normalizeDelta(std::nullopt, QStringLiteral("Hola  \n")), base());
+    EXPECT_EQ(document->blockCount(), 1);
+    EXPECT_EQ(document->firstBlock().text(), QStringLiteral("Hola"));
 }
 
 TEST(RichTextCodec, HugeDocumentIsReadWhole) {

@@ -100,28 +100,35 @@ TEST(RichTextEditorAgreement, ViewOfThePanelDocumentMatchesThePaintedPanel) {
     }
 }
 
-// A panel read from a file with far more text than its box holds paints its box and the start
-// of its text, at every zoom, and stays inside its box.
-TEST(RichTextEditorAgreement, HugePanelPaintsItsFirstLines) {
-    nlohmann::json delta = nlohmann::json::array();
+// Panels read from files that no editor wrote: far more text than the box holds, or an
+// attribute nested far deeper than any editor writes. Each paints its box and the start of
+// its text at every zoom, and nothing outside its box.
+TEST(RichTextEditorAgreement, HostilePanelsPaintTheirFirstLines) {
+    nlohmann::json huge = nlohmann::json::array();
     for (int i = 0; i < 30000; ++i) {
-        delta.push_back({{"insert", "MMMM "}, {"attributes", {{"bold", true}, {"color", i % 2 ? "#FF0000" : "bad"}}}});
-        if (i % 7 == 0) delta.push_back({{"insert", "\n"}, {"attributes", {{"align", "right"}}}});
+        huge.push_back({{"insert", "MMMM "}, {"attributes", {{"bold", true}, {"color", i % 2 ? "#FF0000" : "bad"}}}});
+        if (i % 7 == 0) huge.push_back({{"insert", "\n"}, {"attributes", {{"align", "right"}}}});
     }
-    const AnnotationElement a = panel(QString::fromStdString(delta.dump()));
-    for (const double zoom : {1.0, 2.0, 0.5}) {
-        SCOPED_TRACE(zoom);
-        const QImage image = painted(a, zoom);
-        const QImage empty = painted(panel(QStringLiteral("[]")), zoom);
-        const auto at = [&](double x, double y) { return image.pixel(static_cast<int>(x * zoom), static_cast<int>(y * zoom)); };
-        for (const QPoint outside : {QPoint(390, 270), QPoint(200, 262), QPoint(385, 100)}) {
-            EXPECT_EQ(at(outside.x(), outside.y()), empty.pixel(outside * zoom)) << outside.x() << "," << outside.y();
+    const QString deep = QStringLiteral(R"([{"insert":"MMMM MMMM MMMM MMMM MMMM","attributes":{"x":%1%2}},{"insert":"\n"}])")
+                             .arg(QString(200000, '['), QString(200000, ']'));
+    for (const QString& delta : {QString::fromStdString(huge.dump()), deep}) {
+        const AnnotationElement a = panel(delta);
+        for (const double zoom : {1.0, 2.0, 0.5}) {
+            SCOPED_TRACE(zoom);
+            const QImage image = painted(a, zoom);
+            const QImage empty = painted(panel(QStringLiteral("[]")), zoom);
+            const auto at = [&](double x, double y) {
+                return image.pixel(static_cast<int>(x * zoom), static_cast<int>(y * zoom));
+            };
+            for (const QPoint outside : {QPoint(390, 270), QPoint(200, 262), QPoint(385, 100)}) {
+                EXPECT_EQ(at(outside.x(), outside.y()), empty.pixel(outside * zoom)) << outside.x() << "," << outside.y();
+            }
+            int ink = 0;
+            for (int y = 20; y < 60; ++y) {
+                for (int x = 30; x < 350; ++x) ink += qGray(at(x, y)) < 160 ? 1 : 0;
+            }
+            EXPECT_GT(ink, 500);
         }
-        int ink = 0;
-        for (int y = 20; y < 60; ++y) {
-            for (int x = 30; x < 350; ++x) ink += qGray(at(x, y)) < 160 ? 1 : 0;
-        }
-        EXPECT_GT(ink, 500);
     }
 }
 

@@ -46,13 +46,16 @@ QFont fontOf(const RichTextStyle& style) {
     return font;
 }
 
-// A piece's own attributes as read from a file: the alignment belongs to lines, and a null
-// value means the attribute is not there.
+// A piece's own attributes as read from a file: the alignment belongs to lines, a null value
+// means the attribute is not there, and only plain values are kept (every attribute the
+// format knows has one; a deeply nested value would only cost copies).
 Json inlineFromOperation(const Json* attributes) {
     Json inlineAttributes = Json::object();
     if (!attributes || !attributes->is_object()) return inlineAttributes;
     for (auto it = attributes->begin(); it != attributes->end(); ++it) {
-        if (it.key() != "align" && !it.value().is_null()) inlineAttributes[it.key()] = it.value();
+        if (it.key() != "align" && it.value().is_primitive() && !it.value().is_null()) {
+            inlineAttributes[it.key()] = it.value();
+        }
     }
     return inlineAttributes;
 }

@@ -126,11 +126,13 @@ RichTextStyle ViewerCompositionHelper::_styleFromRichTextAttributes(const Json* 
 std::vector<Json> ViewerCompositionHelper::_decodeRichTextOperations(const std::optional<QString>& deltaJson,
                                                                      const QString& plainText) {
     if (deltaJson && !deltaJson->trimmed().isEmpty()) {
-        const auto parsed = Json::parse(deltaJson->toStdString(), nullptr, false);
+        auto parsed = Json::parse(deltaJson->toStdString(), nullptr, false);
         if (!parsed.is_discarded() && parsed.is_array()) {
+            // Moved, not copied: a copy of a value nested as deep as a file can make it runs
+            // out of stack.
             std::vector<Json> operations;
-            for (const auto& op : parsed) {
-                if (op.is_object()) operations.push_back(op);
+            for (auto& op : parsed) {
+                if (op.is_object()) operations.push_back(std::move(op));
             }
             return operations;
         }
