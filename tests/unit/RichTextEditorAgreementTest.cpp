@@ -2,12 +2,14 @@
 // draw the same text in the same places.
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/presentation/ViewerRichTextCodec.h"
+#include "features/viewer/presentation/ViewerRichTextFormatting.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,37 @@ TEST(RichTextEditorAgreement, ViewOfThePanelDocumentMatchesThePaintedPanel) {
         EXPECT_GT(ink, 1500 * zoom * zoom);  // the text is there (the grey workspace is not ink)
         EXPECT_LE(differing, ink / 100) << "of " << ink;
     }
+}
+
+// Typing into a view of the document, with real keys: new text takes the attributes of the text
+// before it, a new line those of the line it was split from, and the Delta stays in its form.
+TEST(RichTextEditorAgreement, TypingInAViewKeepsTheDeltaForm) {
+    const AnnotationElement a = panel(QStringLiteral(
+        R"([{"insert":"Hola","attributes":{"color":"#E53935"}},{"insert":"\n","attributes":{"align":"center"}}])"));
+    const auto document = Codec::documentFromDeltaJson(*a.richTextDelta, Codec::baseOf(a, 1));
+    QTextEdit view;
+    Codec::bindView(view, *document);
+    view.resize(324, 188);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&view, QStringLiteral(" mundo"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClicks(&view, QStringLiteral("dos"));
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+    QTextCursor cursor = view.textCursor();
+    ViewerRichTextFormatting::toggleBold(cursor);
+    ViewerRichTextFormatting::applyAlignment(cursor, ViewerTextPanelAlignment::right);
+    QTest::keyClick(&view, Qt::Key_Up);
+    QTest::keyClick(&view, Qt::Key_Home);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(nlohmann::json::parse(Codec::deltaJsonFromDocument(*document).toStdString()),
+              nlohmann::json::parse(R"([{"insert":"ola mundo","attributes":{"color":"#E53935"}},)"
+                                    R"({"insert":"\n","attributes":{"align":"center"}},)"
+                                    R"({"insert":"dos","attributes":{"bold":true,"color":"#E53935"}},)"
+                                    R"({"insert":"\n","attributes":{"align":"right"}}])"));
+    EXPECT_EQ(Codec::plainTextFromDocument(*document), QStringLiteral("ola mundo\ndos"));
 }
 
 // Panels read from files that no editor wrote: far more text than the box holds, or an
