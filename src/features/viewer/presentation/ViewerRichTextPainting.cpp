@@ -2,14 +2,19 @@
 // paragraphs read from the panel's Delta document.
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 
+#include "features/viewer/presentation/ViewerRichTextCodec.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QHash>
-#include <QMutex>
-#include <QTextLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+#include <unordered_map>
 
 namespace zentrova {
 namespace {
@@ -22,89 +27,58 @@ QRectF panelBox(const AnnotationElement& a) {
                                                      ViewerCompositionHelper::kDefaultPanelHeight));
 }
 
-Qt::Alignment qtAlignment(ViewerTextPanelAlignment alignment) {
-    switch (alignment) {
-    case ViewerTextPanelAlignment::left: return Qt::AlignLeft;
-    case ViewerTextPanelAlignment::center: return Qt::AlignHCenter;
-    case ViewerTextPanelAlignment::right: return Qt::AlignRight;
-    case ViewerTextPanelAlignment::justify: return Qt::AlignJustify;
+// A panel's text laid out at its content width. Repaints mostly show the same panels, so the
+// laid-out documents are kept, keyed by everything they depend on. A document is not shared
+// between threads (its layout is built lazily), so every painting thread keeps its own.
+class PanelDocuments {
+public:
+    ~PanelDocuments() {
+        // Past the application's end the fonts the documents hold are gone: leave them be.
+        if (!QCoreApplication::instance()) {
+            for (auto& entry : _documents) static_cast<void>(entry.second.release());
+        }
     }
-    return Qt::AlignLeft;
-}
 
-QTextCharFormat formatOf(const RichTextStyle& style) {
-    QTextCharFormat format;
-    QFont font(style.family);
-    font.setPixelSize(std::max(1, static_cast<int>(std::round(style.size))));
-    font.setWeight(static_cast<QFont::Weight>(style.weight));
-    font.setItalic(style.italic);
-    format.setFont(font);
-    format.setForeground(style.color);
-    if (style.background) format.setBackground(*style.background);
-    return format;
-}
+    QTextDocument& of(const AnnotationElement& a, double scale, double width) {
+        // The lengths keep a family or a text holding the separator from meeting another key.
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|")
+                                .arg(a.fontFamily.size())
+                                .arg(a.text.size())
+                                .arg(scale)
+                                .arg(width)
+                                .arg(a.textSize)
+                                .arg(a.color)
+                                .arg(a.isBold)
+                                .arg(a.isItalic)
+                                .arg(static_cast<int>(a.panelAlignment)) +
+                            a.fontFamily + a.text +
+                            a.richTextDelta.value_or(QStringLiteral("-"));
+        if (auto it = _documents.find(key); it != _documents.end()) return *it->second;
+        if (_documents.size() > 256) _documents.clear();
+        auto document = ViewerRichTextCodec::documentFromOperations(
+            ViewerCompositionHelper::_decodeRichTextOperations(a.richTextDelta, a.text),
+            ViewerRichTextCodec::baseOf(a, scale));
+        document->setTextWidth(width);
+        return *_documents.emplace(key, std::move(document)).first->second;
+    }
 
-// One paragraph laid out at the content width, and its height.
-struct LaidOutParagraph {
-    std::unique_ptr<QTextLayout> layout;
-    double height = 0;
+private:
+    std::unordered_map<QString, std::unique_ptr<QTextDocument>> _documents;
 };
 
-LaidOutParagraph layOutParagraph(const RichTextParagraph& paragraph, double width) {
-    QString text;
-    QList<QTextLayout::FormatRange> ranges;
-    double lineStep = 0;
-    for (const auto& run : paragraph.runs) {
-        ranges.append({static_cast<int>(text.size()), static_cast<int>(run.text.size()), formatOf(run.style)});
-        text += run.text;
-        lineStep = std::max(lineStep, run.style.size * run.style.lineHeight);
+// Whether the text runs past the content box's height. Only the lines down to there are laid
+// out: a panel read from a file may hold far more text than it shows.
+bool overflows(QTextDocument& document, double height) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (layout->blockBoundingRect(block).bottom() > height) return true;
     }
-    LaidOutParagraph result{std::make_unique<QTextLayout>(
-        text, paragraph.runs.empty() ? QFont() : formatOf(paragraph.runs.front().style).font())};
-    QTextLayout& layout = *result.layout;
-    QTextOption option(qtAlignment(paragraph.alignment));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.setFormats(ranges);
-    layout.beginLayout();
-    double y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        const double step = std::max(lineStep, line.height());
-        line.setPosition(QPointF(0, y + (step - line.height()) / 2));
-        y += step;
-    }
-    layout.endLayout();
-    result.height = y;
-    return result;
+    return false;
 }
 
-// A panel's paragraphs, decoded from its Delta text: repaints mostly show the same panels, so
-// the decoded paragraphs are kept, keyed by everything they depend on. They are plain values,
-// shared by the painting threads.
-std::shared_ptr<const std::vector<RichTextParagraph>> panelParagraphs(const AnnotationElement& a, double scale) {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<const std::vector<RichTextParagraph>>> decoded;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|")
-                            .arg(scale)
-                            .arg(a.textSize)
-                            .arg(a.color)
-                            .arg(a.isBold)
-                            .arg(a.isItalic)
-                            .arg(static_cast<int>(a.panelAlignment))
-                            .arg(a.fontFamily, a.text) +
-                        a.richTextDelta.value_or(QStringLiteral("-"));
-    {
-        QMutexLocker lock(&mutex);
-        if (auto it = decoded.constFind(key); it != decoded.constEnd()) return *it;
-    }
-    auto paragraphs = std::make_shared<const std::vector<RichTextParagraph>>(
-        ViewerCompositionHelper::_buildRichTextParagraphs(a, scale));
-    QMutexLocker lock(&mutex);
-    if (decoded.size() > 2048) decoded.clear();
-    decoded.insert(key, paragraphs);
-    return paragraphs;
+QTextDocument& panelDocument(const AnnotationElement& a, double scale, double width) {
+    thread_local PanelDocuments documents;
+    return documents.of(a, scale, width);
 }
 
 }  // namespace
@@ -152,11 +126,13 @@ RichTextStyle ViewerCompositionHelper::_styleFromRichTextAttributes(const Json* 
 std::vector<Json> ViewerCompositionHelper::_decodeRichTextOperations(const std::optional<QString>& deltaJson,
                                                                      const QString& plainText) {
     if (deltaJson && !deltaJson->trimmed().isEmpty()) {
-        const auto parsed = Json::parse(deltaJson->toStdString(), nullptr, false);
+        auto parsed = Json::parse(deltaJson->toStdString(), nullptr, false);
         if (!parsed.is_discarded() && parsed.is_array()) {
+            // Moved, not copied: a copy of a value nested as deep as a file can make it runs
+            // out of stack.
             std::vector<Json> operations;
-            for (const auto& op : parsed) {
-                if (op.is_object()) operations.push_back(op);
+            for (auto& op : parsed) {
+                if (op.is_object()) operations.push_back(std::move(op));
             }
             return operations;
         }
@@ -231,27 +207,23 @@ void ViewerCompositionHelper::_drawRichTextPanel(QPainter& canvas, const Annotat
 
     const QRectF C(B.left() + left, B.top() + top, std::max(B.width() - left - right, 24.0),
                    std::max(B.height() - top - bottom, 24.0));
-    std::vector<std::pair<double, LaidOutParagraph>> lines;
-    double y = C.top();
-    for (const auto& paragraph : *panelParagraphs(projected, s)) {
-        if (y >= C.bottom()) break;
-        LaidOutParagraph laidOut = layOutParagraph(paragraph, C.width());
-        const double height = laidOut.height;
-        lines.emplace_back(y, std::move(laidOut));
-        y += height;
-    }
+    QTextDocument& document = panelDocument(projected, s, C.width());
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
     // Text that overflows the box is cut by a rounded outline around it. Text that fits lies
     // wholly inside that outline, and is drawn without a clip mask, which costs more than
     // the text itself.
-    if (y > C.bottom()) {
+    if (overflows(document, C.height())) {
         QPainterPath clip;
         const double clipRadius = std::clamp(14 * s, 8.0, 18.0);
         clip.addRoundedRect(C.adjusted(-6, -6, 6, 6), clipRadius, clipRadius);
         canvas.setClipPath(clip, Qt::IntersectClip);
     }
-    for (const auto& [top, paragraph] : lines) paragraph.layout->draw(&canvas, QPointF(C.left(), top));
+    canvas.translate(C.topLeft());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, QColor::fromRgba(projected.color));
+    context.clip = QRectF(-6, -6, C.width() + 12, C.height() + 12);  // lines below the box are not drawn
+    document.documentLayout()->draw(&canvas, context);
     canvas.restore();
 }
 
