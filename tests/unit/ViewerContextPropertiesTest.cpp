@@ -259,7 +259,8 @@ TEST_F(ViewerContextPropertiesTest, SliderDragKeepsItsSliderAndIsOneUndoStep) {
                          Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(handle, &move);
         test::pump(5);  // the states the drag caused arrive between moves, as they would
-        ASSERT_TRUE(guard) << "the row was rebuilt under the dragged slider";
+        ASSERT_TRUE(guard && slider("propertyStrokeWidth")->slider() == handle)
+            << "the row was rebuilt under the dragged slider";
     }
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(handle->width() - 1, grip.y()));
     test::pump(10);
