@@ -60,6 +60,17 @@ bool sameImage(const std::optional<ImageFrameComponent>& a, const std::optional<
     return !a || (a->id == b->id && a->style == b->style);
 }
 
+// Only what the row shows of a mark: moving or resizing it leaves the row alone.
+bool sameAnnotation(const std::optional<AnnotationElement>& a, const std::optional<AnnotationElement>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    return a->id == b->id && a->type == b->type && a->color == b->color && a->strokeWidth == b->strokeWidth &&
+           a->textSize == b->textSize && a->opacity == b->opacity && a->fontFamily == b->fontFamily &&
+           a->isBold == b->isBold && a->isItalic == b->isItalic && a->hasShadow == b->hasShadow &&
+           a->backgroundColor == b->backgroundColor && a->panelBorderColor == b->panelBorderColor &&
+           a->panelBorderWidth == b->panelBorderWidth && a->panelAlignment == b->panelAlignment && a->text == b->text;
+}
+
 // Only what the row shows: saving, drawing and the undo history leave it alone.
 bool sameShownState(const ViewerState& a, const ViewerState& b) {
     return a.activeTool == b.activeTool && a.activeStepMarkerNext == b.activeStepMarkerNext &&
@@ -90,7 +101,7 @@ void ViewerToolbarContextProperties::setInputs(const ViewerState& state, std::op
                                                std::optional<AnnotationElement> annotation,
                                                std::optional<ViewerRichTextPanelRuntime> runtime) {
     const bool same = _built && sameShownState(_state, state) && sameImage(_image, image) &&
-                      _annotation == annotation && sameRuntime(_runtime, runtime);
+                      sameAnnotation(_annotation, annotation) && sameRuntime(_runtime, runtime);
     _state = state;
     _image = std::move(image);
     _annotation = std::move(annotation);
