@@ -1,6 +1,7 @@
 // The toolbar's contextual properties, driven as a user drives them: real clicks on the
 // controls of a shown toolbar over a real editor state machine.
 #include "features/viewer/presentation/toolbar/ViewerColorPicker.h"
+#include "features/viewer/presentation/toolbar/ViewerColorPickerDialog.h"
 #include "features/viewer/presentation/toolbar/ViewerRecentColors.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbar.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbarColorField.h"
@@ -10,8 +11,10 @@
 #include "features/viewer/presentation/toolbar/ViewerToolbarLabeledSlider.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbarPanelStyleButton.h"
 #include "ViewerScreenFixture.h"
+#include "core/utils/Detached.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -482,6 +485,51 @@ TEST_F(ViewerContextPropertiesTest, EditarSendsTheTrimmedAnswerOnly) {
     EXPECT_EQ(sent<ViewerSelectedElementTextUpdated>(),
               (std::vector<ViewerSelectedElementTextUpdated>{{QStringLiteral("Revisar esto")}}));
     EXPECT_EQ(annotation(text).text, "Revisar esto");
+}
+
+// The real picker: the heading, the recent colours to click, and a written colour, which
+// must be a whole #RRGGBB or #AARRGGBB to count.
+TEST(ViewerColorPickerDialogTest, AnswersTheWrittenOrClickedColourOrItsStartWhenCancelled) {
+    struct Case {
+        QString typed;
+        std::uint32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"#1e88e5", 0xFF1E88E5}, {"#801E88E5", 0x801E88E5}, {"#12345", 0xFF7B61FF}, {"verde", 0xFF7B61FF},
+    };
+    for (const Case& c : cases) {
+        ViewerColorPickerDialog dialog(nullptr, 0xFF7B61FF, QStringLiteral("Selecciona un color"), {});
+        dialog.show();
+        auto* entry = dialog.findChild<QLineEdit*>("colorPickerEntry");
+        entry->selectAll();
+        QTest::keyClicks(entry, c.typed);
+        EXPECT_EQ(dialog.currentColor(), c.expected) << c.typed.toStdString();
+    }
+    ViewerColorPickerDialog dialog(nullptr, 0xFF7B61FF, QStringLiteral("Color del resaltado"), {0xFF123456, 0xFF654321});
+    EXPECT_EQ(dialog.findChild<QLabel*>("colorPickerHeading")->text(), "Color del resaltado");
+    QPushButton* older = nullptr;
+    for (auto* button : dialog.findChildren<QPushButton*>()) {
+        if (button->accessibleName() == "#654321") older = button;
+    }
+    ASSERT_TRUE(older);
+    QTest::mouseClick(older, Qt::LeftButton);
+    EXPECT_EQ(dialog.currentColor(), 0xFF654321u);
+
+    SystemViewerColorPicker picker;
+    QWidget parent;
+    parent.show();
+    std::optional<std::uint32_t> answer;
+    const auto ask = [&]() -> QCoro::Task<> {
+        const std::uint32_t chosen = co_await picker.pick(&parent, 0xFFFDD835, QStringLiteral("Selecciona un color"), {});
+        answer = chosen;
+    };
+    runDetached(ask(), "test");
+    ViewerColorPickerDialog* open = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (open = parent.findChild<ViewerColorPickerDialog*>()) != nullptr; }));
+    QTest::keyClicks(open->findChild<QLineEdit*>("colorPickerEntry"), "#000000");
+    open->reject();  // "Cancelar"
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, 0xFFFDD835u) << "a cancelled picker answers where it started";
 }
 
 }  // namespace
