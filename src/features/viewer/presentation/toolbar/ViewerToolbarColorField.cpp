@@ -137,40 +137,40 @@ void ViewerToolbarColorDropdown::paintEvent(QPaintEvent*) {
     paintDot(painter, QRectF(42, 11, 14, 14), _value);
 }
 
-ViewerToolbarColorField::ViewerToolbarColorField(Spec spec, ViewerColorPicker& picker, QWidget* owner,
+ViewerToolbarColorField::ViewerToolbarColorField(Setup setup, ViewerColorPicker& picker, QWidget* owner,
                                                  QWidget* parent)
-    : QWidget(parent), _spec(std::move(spec)), _picker(picker), _owner(owner) {
-    setToolTip(_spec.tooltip);
-    setAccessibleName(_spec.tooltip);
+    : QWidget(parent), _setup(std::move(setup)), _picker(picker), _owner(owner) {
+    setToolTip(_setup.tooltip);
+    setAccessibleName(_setup.tooltip);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    if (_spec.label) {
-        auto* label = new QLabel(*_spec.label, this);
+    if (_setup.label) {
+        auto* label = new QLabel(*_setup.label, this);
         QFont font = label->font();
         font.setPixelSize(12);
         label->setFont(font);
         label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180);"));
         row->addWidget(label);
     }
-    _dropdown = new ViewerToolbarColorDropdown(_spec.icon, _spec.value, _spec.menuTitle.value_or(_spec.tooltip), this);
+    _dropdown = new ViewerToolbarColorDropdown(_setup.icon, _setup.value, _setup.menuTitle.value_or(_setup.tooltip), this);
     row->addWidget(_dropdown);
     connect(_dropdown, &QAbstractButton::clicked, this, &ViewerToolbarColorField::openMenu);
 }
 
 void ViewerToolbarColorField::openMenu() {
     if (_menu) _menu->close();
-    const std::optional<QString> clearLabel = _spec.onClear ? _spec.clearLabel : std::nullopt;
+    const std::optional<QString> clearLabel = _setup.onClear ? _setup.clearLabel : std::nullopt;
     // The menu belongs to the owner, so that a rebuilt row does not take it away mid-choice.
-    auto* menu = new ViewerToolbarColorMenuPanel(_spec.value, _spec.palette, clearLabel, _owner ? _owner.data() : this);
+    auto* menu = new ViewerToolbarColorMenuPanel(_setup.value, _setup.palette, clearLabel, _owner ? _owner.data() : this);
     _menu = menu;
     // Everything the choices need is copied: this field may be gone when they arrive.
     connect(menu, &ViewerToolbarColorMenuPanel::colorChosen, menu,
-            [onChanged = _spec.onChanged](std::uint32_t argb) { onChanged(argb); });
-    connect(menu, &ViewerToolbarColorMenuPanel::clearRequested, menu, [onClear = _spec.onClear] { onClear(); });
+            [onChanged = _setup.onChanged](std::uint32_t argb) { onChanged(argb); });
+    connect(menu, &ViewerToolbarColorMenuPanel::clearRequested, menu, [onClear = _setup.onClear] { onClear(); });
     connect(menu, &ViewerToolbarColorMenuPanel::customRequested, menu,
-            [picker = &_picker, owner = _owner, start = _spec.value, heading = _spec.menuTitle.value_or(_spec.tooltip),
-             recent = _spec.recent, onChanged = _spec.onChanged] {
+            [picker = &_picker, owner = _owner, start = _setup.value, heading = _setup.menuTitle.value_or(_setup.tooltip),
+             recent = _setup.recent, onChanged = _setup.onChanged] {
                 runDetached(pickCustom(*picker, owner, start, heading, recent, onChanged),
                             "ViewerToolbarColorField::pickCustom");
             });

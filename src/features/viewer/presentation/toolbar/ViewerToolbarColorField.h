@@ -72,7 +72,7 @@ private:
 class ViewerToolbarColorField : public QWidget {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Setup {
         std::optional<QString> label{};
         ViewerIcon icon = ViewerIcon::palette;
         std::uint32_t value = 0;
@@ -87,7 +87,7 @@ public:
 
     // `owner` outlives this field (the field is rebuilt with every state): it parents the
     // menu, and the picker's answer is applied only while it is still on screen.
-    ViewerToolbarColorField(Spec spec, ViewerColorPicker& picker, QWidget* owner, QWidget* parent = nullptr);
+    ViewerToolbarColorField(Setup setup, ViewerColorPicker& picker, QWidget* owner, QWidget* parent = nullptr);
 
     ViewerToolbarColorDropdown* dropdown() const { return _dropdown; }
     // The menu that is open now, if any.
@@ -101,7 +101,7 @@ public:
                                     std::function<void(std::uint32_t)> onChanged);
 
 private:
-    Spec _spec;
+    Setup _setup;
     ViewerColorPicker& _picker;
     QPointer<QWidget> _owner;
     ViewerToolbarColorDropdown* _dropdown;

@@ -198,7 +198,7 @@ void ViewerToolbarContextProperties::_buildContextualProperties(QWidget* rowWidg
     const double opacity = a ? a->opacity : s.activeOpacity;
 
     row->addWidget(new ViewerToolbarGroupSeparator());
-    ViewerToolbarColorField::Spec colour{
+    ViewerToolbarColorField::Setup colour{
         .label = rich ? std::nullopt : std::optional<QString>(QStringLiteral("Color")),
         .icon = rich ? ViewerIcon::textColor : ViewerIcon::palette,
         .value = rich && _runtime && _runtime->textColor ? *_runtime->textColor : color,
@@ -288,7 +288,7 @@ void ViewerToolbarContextProperties::_buildContextualProperties(QWidget* rowWidg
             _send({.isItalic = !italic});
         }
     });
-    ViewerToolbarColorField::Spec highlight{
+    ViewerToolbarColorField::Setup highlight{
         .icon = ViewerIcon::paintBucket,
         .value = selection && _runtime->highlightColor ? *_runtime->highlightColor : s.activeTextHighlightColor,
         .palette = kHighlightPalette,

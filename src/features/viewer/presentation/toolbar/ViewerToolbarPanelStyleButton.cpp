@@ -30,9 +30,9 @@ QString oneDecimal(double value) { return QString::number(value, 'f', 1); }
 
 }  // namespace
 
-ViewerToolbarPanelStyleMenu::ViewerToolbarPanelStyleMenu(ViewerPanelStyleSpec spec, ViewerColorPicker& picker,
+ViewerToolbarPanelStyleMenu::ViewerToolbarPanelStyleMenu(ViewerPanelStyleValues values, ViewerColorPicker& picker,
                                                          QPointer<QWidget> owner, QWidget* parent)
-    : QFrame(parent, Qt::Popup), _spec(std::move(spec)), _picker(picker), _owner(std::move(owner)) {
+    : QFrame(parent, Qt::Popup), _values(std::move(values)), _picker(picker), _owner(std::move(owner)) {
     setObjectName(QStringLiteral("viewerPanelStyleMenu"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(288);
@@ -62,64 +62,64 @@ ViewerToolbarPanelStyleMenu::ViewerToolbarPanelStyleMenu(ViewerPanelStyleSpec sp
         auto* custom = new QPushButton(QStringLiteral("Personalizar"), this);
         custom->setObjectName(customName);
         connect(custom, &QPushButton::clicked, this, [this, apply] {
-            const std::uint32_t start = apply == &ViewerToolbarPanelStyleMenu::_setBackground ? _spec.backgroundColor
-                                                                                             : _spec.borderColor;
+            const std::uint32_t start = apply == &ViewerToolbarPanelStyleMenu::_setBackground ? _values.backgroundColor
+                                                                                             : _values.borderColor;
             QPointer<ViewerToolbarPanelStyleMenu> self(this);
             std::function<void(std::uint32_t)> applied = [self, apply](std::uint32_t argb) {
                 if (self) (self.data()->*apply)(argb);
             };
             // The menu may close while the picker is up; the change still reaches the panel.
             std::function<void(std::uint32_t)> send = apply == &ViewerToolbarPanelStyleMenu::_setBackground
-                                                          ? _spec.onBackgroundChanged
-                                                          : _spec.onBorderChanged;
+                                                          ? _values.onBackgroundChanged
+                                                          : _values.onBorderChanged;
             std::function<void(std::uint32_t)> both = [self, applied, send](std::uint32_t argb) {
                 if (self) applied(argb);
                 else if (send) send(argb);
             };
             runDetached(ViewerToolbarColorField::pickCustom(_picker, _owner, start, QStringLiteral("Selecciona un color"),
-                                                            _spec.recent, both),
+                                                            _values.recent, both),
                         "ViewerToolbarPanelStyleMenu::pickCustom");
         });
         column->addLayout(row);
         column->addWidget(custom, 0, Qt::AlignLeft);
     };
-    colourRow(QStringLiteral("Fondo"), _spec.backgroundPalette, _spec.backgroundColor, _backgroundSwatches,
+    colourRow(QStringLiteral("Fondo"), _values.backgroundPalette, _values.backgroundColor, _backgroundSwatches,
               &ViewerToolbarPanelStyleMenu::_setBackground, QStringLiteral("customBackground"));
-    colourRow(QStringLiteral("Borde"), _spec.borderPalette, _spec.borderColor, _borderSwatches,
+    colourRow(QStringLiteral("Borde"), _values.borderPalette, _values.borderColor, _borderSwatches,
               &ViewerToolbarPanelStyleMenu::_setBorder, QStringLiteral("customBorder"));
 
     auto* width = new ViewerToolbarLabeledSlider(
-        [](double v) { return QStringLiteral("Grosor ") + oneDecimal(v); }, 0, 8, 16, _spec.borderWidth,
+        [](double v) { return QStringLiteral("Grosor ") + oneDecimal(v); }, 0, 8, 16, _values.borderWidth,
         [this](double v) {
-            _spec.borderWidth = v;
-            if (_spec.onBorderWidthChanged) _spec.onBorderWidthChanged(v);
+            _values.borderWidth = v;
+            if (_values.onBorderWidthChanged) _values.onBorderWidthChanged(v);
         },
         260, this);
     width->setObjectName(QStringLiteral("panelBorderWidth"));
     connect(width, &ViewerToolbarLabeledSlider::dragStarted, this, [this] {
-        if (_spec.onDragging) _spec.onDragging(true);
+        if (_values.onDragging) _values.onDragging(true);
     });
     connect(width, &ViewerToolbarLabeledSlider::dragFinished, this, [this] {
-        if (_spec.onDragging) _spec.onDragging(false);
+        if (_values.onDragging) _values.onDragging(false);
     });
     column->addWidget(width);
 }
 
 void ViewerToolbarPanelStyleMenu::_setBackground(std::uint32_t argb) {
-    _spec.backgroundColor = argb;
+    _values.backgroundColor = argb;
     for (auto* swatch : _backgroundSwatches) swatch->setCurrent(swatch->argb() == argb);
-    if (_spec.onBackgroundChanged) _spec.onBackgroundChanged(argb);
+    if (_values.onBackgroundChanged) _values.onBackgroundChanged(argb);
 }
 
 void ViewerToolbarPanelStyleMenu::_setBorder(std::uint32_t argb) {
-    _spec.borderColor = argb;
+    _values.borderColor = argb;
     for (auto* swatch : _borderSwatches) swatch->setCurrent(swatch->argb() == argb);
-    if (_spec.onBorderChanged) _spec.onBorderChanged(argb);
+    if (_values.onBorderChanged) _values.onBorderChanged(argb);
 }
 
-ViewerToolbarPanelStyleButton::ViewerToolbarPanelStyleButton(ViewerPanelStyleSpec spec, ViewerColorPicker& picker,
+ViewerToolbarPanelStyleButton::ViewerToolbarPanelStyleButton(ViewerPanelStyleValues values, ViewerColorPicker& picker,
                                                              QWidget* owner, QWidget* parent)
-    : QAbstractButton(parent), _spec(std::move(spec)), _picker(picker), _owner(owner) {
+    : QAbstractButton(parent), _values(std::move(values)), _picker(picker), _owner(owner) {
     setToolTip(QStringLiteral("Estilo del panel"));
     setAccessibleName(QStringLiteral("Estilo del panel"));
     setCursor(Qt::PointingHandCursor);
@@ -128,7 +128,7 @@ ViewerToolbarPanelStyleButton::ViewerToolbarPanelStyleButton(ViewerPanelStyleSpe
     connect(this, &QAbstractButton::clicked, this, &ViewerToolbarPanelStyleButton::openMenu);
 }
 
-QString ViewerToolbarPanelStyleButton::_widthText() const { return oneDecimal(_spec.borderWidth); }
+QString ViewerToolbarPanelStyleButton::_widthText() const { return oneDecimal(_values.borderWidth); }
 
 QSize ViewerToolbarPanelStyleButton::sizeHint() const {
     QFont font = this->font();
@@ -155,8 +155,8 @@ void ViewerToolbarPanelStyleButton::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     painter.drawText(QRectF(x, 0, 60, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Panel"));
     x += metrics.horizontalAdvance(QStringLiteral("Panel")) + 8;
-    painter.setBrush(QColor::fromRgba(_spec.backgroundColor));
-    painter.setPen(QPen(QColor::fromRgba(_spec.borderColor), 1.5));
+    painter.setBrush(QColor::fromRgba(_values.backgroundColor));
+    painter.setPen(QPen(QColor::fromRgba(_values.borderColor), 1.5));
     painter.drawEllipse(QRectF(x, 12, 12, 12));
     x += 12 + 6;
     painter.setPen(ink);
@@ -165,7 +165,7 @@ void ViewerToolbarPanelStyleButton::paintEvent(QPaintEvent*) {
 
 void ViewerToolbarPanelStyleButton::openMenu() {
     if (_menu) _menu->close();
-    auto* menu = new ViewerToolbarPanelStyleMenu(_spec, _picker, _owner, _owner ? _owner.data() : this);
+    auto* menu = new ViewerToolbarPanelStyleMenu(_values, _picker, _owner, _owner ? _owner.data() : this);
     _menu = menu;
     menu->adjustSize();
     menu->move(mapToGlobal(QPoint(0, height() + 4)));

@@ -17,7 +17,7 @@ class ViewerRecentColors;
 class ViewerToolbarColorSwatch;
 
 // What the panel style controls show and what they do with a change.
-struct ViewerPanelStyleSpec {
+struct ViewerPanelStyleValues {
     std::uint32_t backgroundColor = 0;
     std::uint32_t borderColor = 0;
     double borderWidth = 0;
@@ -37,18 +37,18 @@ struct ViewerPanelStyleSpec {
 class ViewerToolbarPanelStyleMenu : public QFrame {
     Q_OBJECT
 public:
-    ViewerToolbarPanelStyleMenu(ViewerPanelStyleSpec spec, ViewerColorPicker& picker, QPointer<QWidget> owner,
+    ViewerToolbarPanelStyleMenu(ViewerPanelStyleValues values, ViewerColorPicker& picker, QPointer<QWidget> owner,
                                 QWidget* parent);
 
-    std::uint32_t backgroundColor() const { return _spec.backgroundColor; }
-    std::uint32_t borderColor() const { return _spec.borderColor; }
-    double borderWidth() const { return _spec.borderWidth; }
+    std::uint32_t backgroundColor() const { return _values.backgroundColor; }
+    std::uint32_t borderColor() const { return _values.borderColor; }
+    double borderWidth() const { return _values.borderWidth; }
 
 private:
     void _setBackground(std::uint32_t argb);
     void _setBorder(std::uint32_t argb);
 
-    ViewerPanelStyleSpec _spec;
+    ViewerPanelStyleValues _values;
     ViewerColorPicker& _picker;
     QPointer<QWidget> _owner;
     std::vector<ViewerToolbarColorSwatch*> _backgroundSwatches;
@@ -61,7 +61,7 @@ class ViewerToolbarPanelStyleButton : public QAbstractButton {
     Q_OBJECT
 public:
     // `owner` outlives the button and parents the menu (see ViewerToolbarColorField).
-    ViewerToolbarPanelStyleButton(ViewerPanelStyleSpec spec, ViewerColorPicker& picker, QWidget* owner,
+    ViewerToolbarPanelStyleButton(ViewerPanelStyleValues values, ViewerColorPicker& picker, QWidget* owner,
                                   QWidget* parent = nullptr);
     ViewerToolbarPanelStyleMenu* menu() const { return _menu; }
     void openMenu();
@@ -73,7 +73,7 @@ protected:
 private:
     QString _widthText() const;
 
-    ViewerPanelStyleSpec _spec;
+    ViewerPanelStyleValues _values;
     ViewerColorPicker& _picker;
     QPointer<QWidget> _owner;
     QPointer<ViewerToolbarPanelStyleMenu> _menu;
