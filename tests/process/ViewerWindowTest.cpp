@@ -7,6 +7,9 @@
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbar.h"
+#include "features/viewer/presentation/toolbar/ViewerToolbarColorField.h"
+#include "features/viewer/presentation/toolbar/ViewerToolbarContextProperties.h"
+#include "features/viewer/presentation/toolbar/ViewerToolbarLabeledSlider.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 #include "support/HeldPipe.h"
@@ -18,6 +21,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
 
@@ -414,6 +421,306 @@ TEST_F(ViewerWindowTest, AShutdownDuringAClosingThatWaitsForASaveKeepsTheEditsIn
     const FramePtr recovered = savedDocument(shot);
     EXPECT_EQ(countOf(recovered, AnnotationType::arrow), 1);
     EXPECT_EQ(countOf(recovered, AnnotationType::rectangle), 1) << "the edit made during the save";
+}
+
+// Where the contextual properties are for one state of the editor: the same toolbar laid out
+// here with the same fonts, after `setup` has brought its editor to that state. Names give
+// the centres of the colour fields' buttons and of the buttons; a slider's name gives its
+// handle's centre at each of its steps.
+struct PropertiesLayout {
+    QHash<QString, QPoint> at;
+    QHash<QString, std::vector<QPoint>> handles;
+    // Inside a colour menu opened under a field's button: swatches by colour, "Personalizar".
+    QHash<std::uint32_t, QPoint> swatches;
+    QPoint custom;
+};
+
+PropertiesLayout measureProperties(const std::function<void(ViewerBloc&, const QString& folder)>& setup,
+                                   const std::vector<std::uint32_t>& palette) {
+    test::ScopedUserFolders scratch;
+    FileSystemService files;
+    test::FixedSettings settings;
+    ClipboardService clipboard;
+    test::RecordingShare share;
+    ViewerDocumentPersistenceService persistence{files};
+    ViewerBloc bloc{clipboard, persistence, files, settings, share};
+    SystemViewerDialogs dialogs;
+    ViewerToolbar toolbar(bloc, dialogs);
+    toolbar.setAttribute(Qt::WA_DontShowOnScreen);
+    toolbar.resize(1920, 66);
+    toolbar.show();
+    setup(bloc, scratch.makeFolder("m"));
+    test::pump(50);
+    PropertiesLayout layout;
+    const auto centre = [&](QWidget* w) { return QRect(w->mapTo(&toolbar, QPoint(0, 0)), w->size()).center(); };
+    // A colour field by the centre of its 36-unit button (the colour dot follows it).
+    for (auto* field : toolbar.findChildren<ViewerToolbarColorField*>()) {
+        layout.at[field->objectName()] = field->dropdown()->mapTo(&toolbar, QPoint(18, 18));
+    }
+    for (auto* button : toolbar.contextProperties()->findChildren<QAbstractButton*>()) {
+        if (!button->objectName().isEmpty()) layout.at[button->objectName()] = centre(button);
+    }
+    for (auto* labeled : toolbar.findChildren<ViewerToolbarLabeledSlider*>()) {
+        QSlider* slider = labeled->slider();
+        std::vector<QPoint>& steps = layout.handles[labeled->objectName()];
+        for (int step = slider->minimum(); step <= slider->maximum(); ++step) {
+            QStyleOptionSlider option;
+            option.initFrom(slider);
+            option.orientation = Qt::Horizontal;
+            option.minimum = slider->minimum();
+            option.maximum = slider->maximum();
+            option.sliderPosition = step;
+            option.sliderValue = step;
+            const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+            steps.push_back(slider->mapTo(&toolbar, handle.center()));
+        }
+    }
+    // The menu opens 4 below its button, whose top-left is 18 left of and 18 above its centre.
+    ViewerToolbarColorMenuPanel menu(palette.front(), palette, std::nullopt, nullptr);
+    menu.setAttribute(Qt::WA_DontShowOnScreen);
+    menu.show();
+    test::pump(20);
+    const QPoint below(-18, 18 + 4);
+    for (auto* swatch : menu.findChildren<ViewerToolbarColorSwatch*>()) {
+        if (swatch->isEnabled()) layout.swatches[swatch->argb()] = below + QRect(swatch->mapTo(&menu, QPoint(0, 0)), swatch->size()).center();
+    }
+    auto* custom = menu.findChild<QPushButton*>(QStringLiteral("customColor"));
+    layout.custom = below + QRect(custom->mapTo(&menu, QPoint(0, 0)), custom->size()).center();
+    return layout;
+}
+
+// Every annotation of one type in the saved document.
+std::vector<AnnotationElement> marksOf(const FramePtr& frame, AnnotationType type) {
+    std::vector<AnnotationElement> found;
+    for (const auto& e : frame->elements()) {
+        if (const auto* a = std::get_if<AnnotationElement>(&e); a && a->type == type) found.push_back(*a);
+    }
+    return found;
+}
+
+bool isBlue(QRgb p) { return qBlue(p) > 170 && qRed(p) < 90 && qGreen(p) > 100 && qGreen(p) < 170; }
+
+class ViewerWindowPropertiesTest : public ViewerWindowTest {
+protected:
+    // Saves and waits for the document to read back as `done` says.
+    FramePtr saveUntil(const QString& shot, const std::function<bool(const FramePtr&)>& done) {
+        click(button("actionSave"));
+        FramePtr frame;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                frame = savedDocument(shot);
+                return frame && done(frame);
+            },
+            10000))
+            << describe(frame).toStdString();
+        return frame;
+    }
+    static QString describe(const FramePtr& frame) {
+        QString text;
+        if (!frame) return QStringLiteral("no document");
+        for (const auto& e : frame->elements()) {
+            if (const auto* i = std::get_if<ImageFrameComponent>(&e)) {
+                text += QStringLiteral("image %1 z%2 %3x%4 bg %5 pad %6\n")
+                            .arg(i->id).arg(i->zIndex).arg(i->contentSize.width()).arg(i->contentSize.height())
+                            .arg(i->style.backgroundColor, 0, 16).arg(i->style.padding);
+            } else {
+                const auto& a = std::get<AnnotationElement>(e);
+                text += QStringLiteral("mark %1 %2\n").arg(enumName(a.type)).arg(a.zIndex);
+            }
+        }
+        return text;
+    }
+    void dragHandle(const PropertiesLayout& layout, const char* slider, int fromStep, int toStep) {
+        const auto& steps = layout.handles.value(QString::fromLatin1(slider));
+        ASSERT_FALSE(steps.empty()) << slider;
+        const int last = static_cast<int>(steps.size()) - 1;
+        drag(origin + steps[std::clamp(fromStep, 0, last)], origin + steps[std::clamp(toStep, 0, last)] +
+                                                                 QPoint(toStep > fromStep ? 12 : -12, 0));
+    }
+    void openMenuAndClick(const PropertiesLayout& layout, const char* field, QPoint inMenu) {
+        const QPoint dropdown = origin + layout.at.value(QString::fromLatin1(field));
+        click(dropdown);
+        test::pump(200);
+        click(dropdown + inMenu);
+        test::pump(150);
+    }
+    // "Personalizar", a written colour and Enter in the picker that opens.
+    void pickCustom(const PropertiesLayout& layout, const char* field, const QString& heading, const QString& colour) {
+        openMenuAndClick(layout, field, layout.custom);
+        QString dialog;
+        ASSERT_TRUE(test::waitUntil([&] {
+            dialog = test::visibleWindow("^" + heading + "$");
+            return !dialog.isEmpty();
+        }));
+        xdotool({"windowactivate", "--sync", dialog});
+        xdotool({"key", "ctrl+a"});
+        xdotool({"type", "--delay", "5", colour});
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(test::waitUntil([&] { return test::visibleWindow("^" + heading + "$").isEmpty(); }));
+        test::pump(200);
+    }
+};
+
+TEST_F(ViewerWindowPropertiesTest, TheSelectedArrowChangesOneUndoStepEachAndNewMarksTakeTheToolValues) {
+    const auto palette = ViewerToolbarContextProperties::kAnnotationPalette;
+    const PropertiesLayout shape = measureProperties(
+        [](ViewerBloc& bloc, const QString&) { bloc.add(ViewerToolChanged{AnnotationType::arrow}); }, palette);
+    const PropertiesLayout marker = measureProperties(
+        [](ViewerBloc& bloc, const QString&) { bloc.add(ViewerToolChanged{AnnotationType::highlighter}); }, palette);
+    const QString shot = writeImage("shot.png", {1280, 720}, kGrey);
+    launch(shot);
+    const QRect image = waitForImageShown(kGrey);
+    const auto at = [&](double fx, double fy) { return within(image, fx, fy); };
+
+    chooseFromMenu("menuFormas", 1);  // Flecha
+    drag(at(0.10, 0.20), at(0.30, 0.40));
+    click(button("toolCursor"));
+    click(at(0.20, 0.30));  // selects the arrow
+    openMenuAndClick(shape, "propertyColor", shape.swatches.value(0xFF1E88E5));
+    ASSERT_TRUE(test::waitUntil([&] { return isBlue(screen().pixel(at(0.20, 0.30))); }, 3000))
+        << "the canvas shows the new colour";
+    dragHandle(shape, "propertyStrokeWidth", 3, 19);  // from 4 to 20, in one drag
+    FramePtr saved = saveUntil(shot, [](const FramePtr& f) {
+        const auto arrows = marksOf(f, AnnotationType::arrow);
+        return arrows.size() == 1 && arrows[0].strokeWidth == 20;
+    });
+    EXPECT_EQ(marksOf(saved, AnnotationType::arrow)[0].color, 0xFF1E88E5u);
+    {
+        const QImage written(shot);
+        const QPoint mid(int(1280 * 0.20), int(720 * 0.30));
+        // A 20-unit stroke: blue well off the line's centre.
+        EXPECT_TRUE(isBlue(written.pixel(mid))) << "the saved image holds the new colour";
+        EXPECT_TRUE(isBlue(written.pixel(mid + QPoint(5, -5)))) << "and the new width";
+    }
+
+    pressKeys(window(), {"ctrl+z"});  // the whole drag
+    saved = saveUntil(shot, [](const FramePtr& f) { return marksOf(f, AnnotationType::arrow)[0].strokeWidth == 4; });
+    EXPECT_EQ(marksOf(saved, AnnotationType::arrow)[0].color, 0xFF1E88E5u);
+    pressKeys(window(), {"ctrl+z"});  // the colour
+    saved = saveUntil(shot, [](const FramePtr& f) { return marksOf(f, AnnotationType::arrow)[0].color == 0xFFE53935u; });
+    EXPECT_EQ(marksOf(saved, AnnotationType::arrow)[0].strokeWidth, 4);
+
+    // A highlighter stroke, selected as it is drawn: its opacity.
+    chooseFromMenu("menuMarcado", 1);  // Highlighter
+    drag(at(0.10, 0.80), at(0.40, 0.80));
+    saved = saveUntil(shot, [](const FramePtr& f) { return marksOf(f, AnnotationType::highlighter).size() == 1; });
+    const double opacity = marksOf(saved, AnnotationType::highlighter)[0].opacity;
+    const int opacityStep = static_cast<int>(std::lround((opacity - 0.1) / 0.05));
+    dragHandle(marker, "propertyOpacity", opacityStep, 0);
+    saved = saveUntil(shot, [](const FramePtr& f) {
+        return std::abs(marksOf(f, AnnotationType::highlighter)[0].opacity - 0.1) < 1e-9;
+    });
+    pressKeys(window(), {"ctrl+z"});
+    saved = saveUntil(shot, [&](const FramePtr& f) {
+        return std::abs(marksOf(f, AnnotationType::highlighter)[0].opacity - opacity) < 1e-9;
+    });
+
+    // The rectangle tool with nothing selected: the controls set the next marks' values.
+    chooseFromMenu("menuFormas", 2);  // Rectangulo
+    openMenuAndClick(shape, "propertyColor", shape.swatches.value(0xFF43A047));
+    dragHandle(shape, "propertyStrokeWidth", 19, 0);  // the tool keeps the arrow's last width, 20
+    drag(at(0.50, 0.20), at(0.75, 0.45));
+    saved = saveUntil(shot, [](const FramePtr& f) { return marksOf(f, AnnotationType::rectangle).size() == 1; });
+    EXPECT_EQ(marksOf(saved, AnnotationType::rectangle)[0].color, 0xFF43A047u);
+    EXPECT_EQ(marksOf(saved, AnnotationType::rectangle)[0].strokeWidth, 1);
+    EXPECT_EQ(marksOf(saved, AnnotationType::arrow)[0].color, 0xFFE53935u) << "the arrow is left alone";
+    closeViewer();
+}
+
+TEST_F(ViewerWindowPropertiesTest, TheSelectedImageTakesFramePaddingAndOrderAndCustomColoursAreRecent) {
+    const auto palette = ViewerToolbarContextProperties::kFramePalette;
+    const PropertiesLayout frame = measureProperties(
+        [](ViewerBloc& bloc, const QString& folder) {
+            QImage image(QSize(200, 100), QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            image.save(folder + "/m.png");
+            bloc.add(ViewerStarted{folder + "/m.png"});
+            test::waitUntil([&] { return !bloc.state().isLoading; });
+        },
+        palette);
+    ASSERT_TRUE(frame.at.contains("imageSendBackward"));
+    const QString shot = writeImage("shot.png", {1280, 720}, kGrey);
+    const QString first = writeImage("first.png", {300, 200}, kBlue);
+    const QString second = writeImage("second.png", {240, 240}, 0xFF30A050);
+    launch(shot);
+    waitForImageShown(kGrey);
+    for (const QString& path : {first, second}) {
+        click(button("actionImage"));
+        QString picker;
+        ASSERT_TRUE(test::waitUntil([&] {
+            picker = test::visibleWindow("^Agregar imagen$");
+            return !picker.isEmpty();
+        }));
+        xdotool({"windowactivate", "--sync", picker});
+        xdotool({"type", "--delay", "5", path});
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(test::waitUntil([&] { return test::visibleWindow("^Agregar imagen$").isEmpty(); }));
+        test::pump(400);
+    }
+    // The added images, told apart by their shapes (the editor may scale them down).
+    const auto find = [&](const FramePtr& f, const QString& path) {
+        const QSizeF size = QImage(path).size();
+        for (const auto& e : f->elements()) {
+            const auto* i = std::get_if<ImageFrameComponent>(&e);
+            if (i && std::abs(i->contentSize.width() / i->contentSize.height() - size.width() / size.height()) < 0.01) {
+                return *i;
+            }
+        }
+        return ImageFrameComponent{};
+    };
+    FramePtr saved =
+        saveUntil(shot, [&](const FramePtr& f) { return !find(f, first).id.isEmpty() && !find(f, second).id.isEmpty(); });
+    ASSERT_GT(find(saved, second).zIndex, find(saved, first).zIndex);
+
+    // The second image, selected as it came in: padding, a custom frame colour, order.
+    dragHandle(frame, "propertyFramePadding", 0, 40);
+    pickCustom(frame, "propertyFrameColor", "Selecciona el color del frame", "#123456");
+    saved = saveUntil(shot, [&](const FramePtr& f) { return find(f, second).style.backgroundColor == 0xFF123456u; });
+    EXPECT_GT(find(saved, second).style.padding, 20);
+    EXPECT_EQ(find(saved, first).style, ImageFrameStyle{}) << "the other image is left alone";
+    {
+        const QImage written(shot);
+        int framed = 0;
+        for (int y = 0; y < written.height(); y += 2) {
+            for (int x = 0; x < written.width(); x += 2) framed += (written.pixel(x, y) | 0xFF000000) == 0xFF123456;
+        }
+        EXPECT_GT(framed, 500) << "the saved image shows the frame in its colour";
+    }
+    click(origin + frame.at.value("imageSendBackward"));
+    saved = saveUntil(shot, [&](const FramePtr& f) { return find(f, second).zIndex < find(f, first).zIndex; });
+    click(origin + frame.at.value("imageBringForward"));
+    saved = saveUntil(shot, [&](const FramePtr& f) { return find(f, second).zIndex > find(f, first).zIndex; });
+
+    // Custom colours: the newest first, each once.
+    pickCustom(frame, "propertyFrameColor", "Selecciona el color del frame", "#654321");
+    pickCustom(frame, "propertyFrameColor", "Selecciona el color del frame", "#123456");
+    openMenuAndClick(frame, "propertyFrameColor", frame.swatches.value(0xFFFFFFFF));
+    openMenuAndClick(frame, "propertyFrameColor", frame.custom);
+    QString dialog;
+    ASSERT_TRUE(test::waitUntil([&] {
+        dialog = test::visibleWindow("^Selecciona el color del frame$");
+        return !dialog.isEmpty();
+    }));
+    test::pump(300);
+    const QImage shown = screen();
+    // Within the picker only: the strip's thumbnail of the saved image has the frame colour too.
+    const QRect picker = test::windowGeometry(dialog).intersected(shown.rect());
+    ASSERT_FALSE(picker.isEmpty());
+    QRect newest, older;
+    for (int y = picker.top(); y <= picker.bottom(); ++y) {
+        for (int x = picker.left(); x <= picker.right(); ++x) {
+            const QRgb p = shown.pixel(x, y) | 0xFF000000;
+            if (p == 0xFF123456) newest |= QRect(x, y, 1, 1);
+            if (p == 0xFF654321) older |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_FALSE(newest.isEmpty());
+    ASSERT_FALSE(older.isEmpty());
+    EXPECT_LT(newest.right(), older.left()) << "the newest comes first";
+    EXPECT_LT(newest.width(), 30) << "one swatch of it only";
+    EXPECT_LT(older.width(), 30);
+    xdotool({"key", "Escape"});
+    closeViewer();
 }
 
 }  // namespace

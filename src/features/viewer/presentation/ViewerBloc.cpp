@@ -170,9 +170,14 @@ void ViewerBloc::_onPropertiesChanged(const ViewerPropertiesChanged& e) {
                                       .panelBorderWidth = e.panelBorderWidth,
                                       .strokeWidth = e.strokeWidth,
                                       .textSize = e.textSize});
+    active.frame = s.frame->copyWith(std::nullopt, std::move(elements));
+    // A slider held down sends a change for every step; its release records them as one.
+    if (_interactionStartFrame) {
+        emitState(s.copyWith(active));
+        return;
+    }
     std::vector<FramePtr> undo = s.undoStack;
     undo.push_back(s.frame);
-    active.frame = s.frame->copyWith(std::nullopt, std::move(elements));
     active.undoStack = std::move(undo);
     active.redoStack = std::vector<FramePtr>{};
     active.clearRecoveredSession = true;

@@ -151,6 +151,76 @@ void ViewerIcons::paint(QPainter& p, ViewerIcon icon, const QRectF& box, const Q
         p.drawLine(QPointF(6, 9), QPointF(12, 9));
         p.drawLine(QPointF(21, 8), QPointF(13, 16));
         break;
+    case ViewerIcon::palette:
+        p.drawEllipse(QRectF(3, 3, 18, 18));
+        fill();
+        for (const QPointF& dot : {QPointF(8, 9), QPointF(12, 7), QPointF(16, 9), QPointF(16, 14)})
+            p.drawEllipse(dot, 1.3, 1.3);
+        break;
+    case ViewerIcon::textColor:
+        p.drawPolyline(QPolygonF({{7, 16}, {12, 4}, {17, 16}}));
+        p.drawLine(QPointF(9, 12), QPointF(15, 12));
+        p.setPen(QPen(colour, 3, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(4, 20.5), QPointF(20, 20.5));
+        break;
+    case ViewerIcon::square: p.drawRect(QRectF(5, 5, 14, 14)); break;
+    case ViewerIcon::restart:
+        p.drawArc(QRectF(4, 4, 16, 16), 100 * 16, 300 * 16);
+        p.drawPolyline(QPolygonF({{4, 3}, {9, 4.5}, {7.5, 9}}));
+        break;
+    case ViewerIcon::layout:
+        p.drawRoundedRect(QRectF(3, 4, 18, 16), 2, 2);
+        p.drawLine(QPointF(3, 9), QPointF(21, 9));
+        p.drawLine(QPointF(10, 9), QPointF(10, 20));
+        break;
+    case ViewerIcon::paintBucket:
+        path.moveTo(11, 3); path.lineTo(19, 11); path.lineTo(11, 19); path.lineTo(3, 11); path.closeSubpath();
+        p.drawPath(path);
+        p.drawEllipse(QPointF(20, 18), 1.5, 2);
+        break;
+    case ViewerIcon::bold: {
+        QFont font(QStringLiteral("Sans"));
+        font.setPixelSize(18);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("B"));
+        break;
+    }
+    case ViewerIcon::italic:
+        p.drawLine(QPointF(10, 4), QPointF(18, 4));
+        p.drawLine(QPointF(6, 20), QPointF(14, 20));
+        p.drawLine(QPointF(14, 4), QPointF(10, 20));
+        break;
+    case ViewerIcon::shadow:
+        p.drawRoundedRect(QRectF(3, 3, 13, 13), 2, 2);
+        fill();
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(17, 7, 3, 13));
+        p.drawRect(QRectF(7, 17, 13, 3));
+        break;
+    case ViewerIcon::alignLeft:
+    case ViewerIcon::alignCenter:
+    case ViewerIcon::alignRight:
+    case ViewerIcon::alignJustify: {
+        const bool full = icon == ViewerIcon::alignJustify;
+        for (int i = 0; i < 4; ++i) {
+            const double y = 6 + i * 4.0;
+            const double length = full || i % 2 == 0 ? 16 : 10;
+            const double left = icon == ViewerIcon::alignRight   ? 20 - length
+                                : icon == ViewerIcon::alignCenter ? 12 - length / 2
+                                                                  : 4;
+            p.drawLine(QPointF(left, y), QPointF(left + length, y));
+        }
+        break;
+    }
+    case ViewerIcon::sendBackward:
+    case ViewerIcon::bringForward: {
+        const bool forward = icon == ViewerIcon::bringForward;
+        p.drawRoundedRect(QRectF(forward ? 3 : 9, forward ? 9 : 3, 12, 12), 2, 2);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(forward ? 9 : 3, forward ? 3 : 9, 12, 12), 2, 2);
+        break;
+    }
     }
     p.restore();
 }

@@ -13,7 +13,9 @@ namespace zentrova {
 enum class ViewerIcon {
     pointer, arrow, rectangle, circle, text, panelLines, bubble, numbered, highlighter, pencil, broom, blurDots,
     undo, redo, photoPlus, copy, share, disk, chevronDown, chevronLeft, chevronRight, minus, plus, folder, close,
-    add, ellipsis, sync, restorePage, checkCircle, notePencil
+    add, ellipsis, sync, restorePage, checkCircle, notePencil,
+    palette, textColor, square, restart, layout, paintBucket, bold, italic, shadow, alignLeft, alignCenter,
+    alignRight, alignJustify, sendBackward, bringForward
 };
 
 class ViewerIcons {

@@ -4,6 +4,8 @@
 #include "features/viewer/presentation/ViewerBloc.h"
 #include "features/viewer/presentation/canvas/ViewerCanvasInteractionService.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
+#include "features/viewer/presentation/toolbar/ViewerColorPickerDialog.h"
+#include "features/viewer/presentation/toolbar/ViewerToolbarContextProperties.h"
 #include "features/viewer/presentation/toolbar/ViewerToolbarControls.h"
 
 #include <QBoxLayout>
@@ -44,8 +46,13 @@ bool isOneOf(AnnotationType tool, std::initializer_list<AnnotationType> tools) {
 
 }  // namespace
 
-ViewerToolbar::ViewerToolbar(ViewerBloc& bloc, ViewerDialogs& dialogs, QWidget* parent)
+ViewerToolbar::ViewerToolbar(ViewerBloc& bloc, ViewerDialogs& dialogs, QWidget* parent, ViewerColorPicker* colorPicker)
     : QWidget(parent), _bloc(bloc), _dialogs(dialogs) {
+    if (!colorPicker) {
+        _ownPicker = std::make_unique<SystemViewerColorPicker>();
+        colorPicker = _ownPicker.get();
+    }
+    _picker = colorPicker;
     setObjectName(QStringLiteral("viewerToolbar"));
     setFixedHeight(66);
     auto* outer = new QHBoxLayout(this);
@@ -135,16 +142,30 @@ void ViewerToolbar::_buildToolGroups() {
     separator();
     row->addWidget(save);
     row->addSpacing(4);
-    _contextArea = new QWidget();
-    _contextArea->setObjectName(QStringLiteral("viewerToolbarContextProperties"));
-    new QHBoxLayout(_contextArea);
-    _contextArea->layout()->setContentsMargins(0, 0, 0, 0);
+    _contextArea = new ViewerToolbarContextProperties(_bloc, _dialogs, *_picker);
     row->addWidget(_contextArea);
     row->addStretch();
 }
 
+ViewerToolbar::~ViewerToolbar() = default;
+
+QWidget* ViewerToolbar::contextArea() const { return _contextArea; }
+
+void ViewerToolbar::setRichTextRuntime(std::optional<ViewerRichTextPanelRuntime> runtime) {
+    _runtime = std::move(runtime);
+    _syncWithState();
+}
+
 void ViewerToolbar::_syncWithState() {
-    const AnnotationType tool = _bloc.state().activeTool;
+    const ViewerState& state = _bloc.state();
+    const AnnotationType tool = state.activeTool;
+    std::optional<ImageFrameComponent> image;
+    std::optional<AnnotationElement> annotation;
+    if (const std::optional<CanvasElement> selected = _selectedElement(state)) {
+        if (const auto* i = std::get_if<ImageFrameComponent>(&*selected)) image = *i;
+        if (const auto* a = std::get_if<AnnotationElement>(&*selected)) annotation = *a;
+    }
+    _contextArea->setInputs(state, std::move(image), std::move(annotation), _runtime);
     _cursor->setHighlighted(tool == AnnotationType::selection);
     _shapes->setIcon(shapeIcon(tool));
     _shapes->setHighlighted(isOneOf(tool, {AnnotationType::arrow, AnnotationType::rectangle, AnnotationType::circle}));
