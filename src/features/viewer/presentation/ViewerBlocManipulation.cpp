@@ -468,9 +468,17 @@ void ViewerBloc::_onSelectedElementRichTextUpdated(const ViewerSelectedElementRi
     QString text = QString(event.plainText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
     std::vector<CanvasElement> elements = s.frame->elements();
-    elements[*index] = a.copyWith({.richTextDelta = event.deltaJson, .text = text});
-    // The inline editor sends this on every keystroke: no undo step, only the draft.
-    emitState(s.copyWith({.frame = s.frame->copyWith(std::nullopt, std::move(elements)), .clearRecoveredSession = true}));
+    AnnotationElement edited = a.copyWith({.richTextDelta = event.deltaJson, .text = text});
+    const bool changed = edited != a;  // a flush repeats what the panel already holds
+    elements[*index] = std::move(edited);
+    FramePtr next = s.frame->copyWith(std::nullopt, std::move(elements));
+    if (event.startsUndoStep && changed) {
+        _commitFrame(std::move(next), s.frame, {.selectedElementId = s.selectedElementId});
+        return;
+    }
+    // The rest of a run of typing: the draft keeps it, the step opened by the run's first
+    // keystroke undoes all of it.
+    emitState(s.copyWith({.frame = std::move(next), .clearRecoveredSession = true}));
     _scheduleAutoSave();
 }
 

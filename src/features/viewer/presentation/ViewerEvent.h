@@ -116,6 +116,9 @@ struct ViewerSelectedElementTextUpdated {
 struct ViewerSelectedElementRichTextUpdated {
     QString plainText;
     QString deltaJson;
+    // The change opens a step of its own for undo: a formatting command, or the first
+    // keystroke of a run of typing. The rest of the run joins that step.
+    bool startsUndoStep = false;
     ZENTROVA_EVENT_EQUALITY(ViewerSelectedElementRichTextUpdated);
 };
 struct ViewerSelectedFrameStyleChanged {

@@ -6,6 +6,8 @@
 #include "features/viewer/presentation/canvas/ViewerCanvasDropTarget.h"
 #include "features/viewer/presentation/page/ViewerEmptyStateOverlay.h"
 #include "features/viewer/presentation/page/ViewerErrorNotice.h"
+#include "features/viewer/presentation/page/ViewerInlineRichTextEditor.h"
+#include "features/viewer/presentation/page/ViewerRichTextEditorView.h"
 #include "features/viewer/presentation/page/ViewerSectionBoundary.h"
 #include "features/viewer/presentation/page/ViewerViewportTransformService.h"
 #include "features/viewer/presentation/page/ViewerZoomControls.h"
@@ -102,12 +104,36 @@ ViewerPage::ViewerPage(ViewerBloc& viewer, ProjectBloc& projects, ViewerDialogs&
     // Outside the stack, so that it floats over whichever section lies beneath it.
     _errorNotice = new ViewerErrorNotice(this);
 
+    _richText = new ViewerInlineRichTextEditor(
+        _viewer,
+        {.canvas = _canvas,
+         .redraw = [this] { _showRichTextEditor(); },
+         .takeFocusBack = [this] { setFocus(Qt::OtherFocusReason); }},
+        this);
+    if (_canvas) {
+        _canvas->setRichTextEditCallback([this](const QString& id) { _richText->_beginRichTextEditing(id); });
+        // A press anywhere on the canvas outside the editor ends typing, as a click outside a
+        // text field does; the canvas itself never takes the keyboard.
+        _canvas->installEventFilter(this);
+    }
+
     _installShortcuts();
     connect(&_viewer, &BlocBase::stateChanged, this, &ViewerPage::_onStateChanged);
     _onStateChanged();
 }
 
-ViewerPage::~ViewerPage() = default;
+ViewerPage::~ViewerPage() {
+    // Nothing the editor's view does while it goes (losing the keyboard) reaches the page.
+    if (_richText) _richText->detach();
+}
+
+bool ViewerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _canvas && _richText &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        if (const auto* view = _richText->view(); view && view->hasFocus()) setFocus(Qt::MouseFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QWidget* ViewerPage::_buildCanvasSection(QWidget* parent) {
     _canvasArea = new CanvasArea(*this, parent);
@@ -196,6 +222,13 @@ bool ViewerPage::showsEmptyState() const { return _emptyOverlay && !_emptyOverla
 
 void ViewerPage::_onStateChanged() {
     const ViewerState& state = _viewer.state();
+    if (_richText) {
+        // A panel placed by the panel tool opens for typing at once; placing it hands the
+        // editor back to the selection tool in the same step.
+        const bool placedWithPanelTool = _lastActiveTool == AnnotationType::richTextPanel;
+        _lastActiveTool = state.activeTool;
+        _richText->_syncRichTextEditor(state, _displayZoom(state), placedWithPanelTool);
+    }
     const bool empty = state.frame->elements().empty();
     _rootStack->setCurrentWidget(state.isLoading && empty ? _busy : _content);
     if (_errorNotice->isVisible()) _errorNotice->raise();  // switching the stack raises its page
@@ -220,8 +253,12 @@ void ViewerPage::_layoutCanvasArea(QSizeF viewport) {
     _lastViewportSize = viewport;
     _requestFrameResizeIfNeeded(state.frame->canvasSize(),
                                 QSizeF(std::max(viewport.width(), 320.0), std::max(viewport.height(), 220.0)));
-    const double zoom = std::clamp(state.canvasZoom, ViewerViewportTransformService::kMinZoom, _maxZoomForState(state));
-    _canvas->setView(zoom, std::nullopt);
+    const double zoom = _displayZoom(state);
+    _canvas->setView(zoom, _richText ? _richText->hiddenElementId() : std::nullopt);
+    if (_richText) {
+        _richText->_buildInlineRichTextOverlays(state, zoom);
+        if (_toolbar) _toolbar->setRichTextRuntime(_richText->_buildRichTextRuntime());
+    }
     const QSize box = state.frame->canvasSize().toSize();
     const QPoint topLeft((int(viewport.width()) - box.width()) / 2, (int(viewport.height()) - box.height()) / 2);
     _dropTarget->setGeometry(QRect(topLeft, box));
@@ -231,6 +268,19 @@ void ViewerPage::_layoutCanvasArea(QSizeF viewport) {
         _zoomControls->setValues(zoom, _fitZoomForState(state, _lastViewportSize), kMinStepZoom,
                                  state.canvasZoom > 0.751);
     }
+}
+
+double ViewerPage::_displayZoom(const ViewerState& state) const {
+    return std::clamp(state.canvasZoom, ViewerViewportTransformService::kMinZoom, _maxZoomForState(state));
+}
+
+void ViewerPage::_showRichTextEditor() {
+    if (!_canvas || !_richText) return;
+    const ViewerState& state = _viewer.state();
+    const double zoom = _displayZoom(state);
+    _canvas->setView(zoom, _richText->hiddenElementId());
+    _richText->_buildInlineRichTextOverlays(state, zoom);
+    if (_toolbar) _toolbar->setRichTextRuntime(_richText->_buildRichTextRuntime());
 }
 
 void ViewerPage::_requestFrameResizeIfNeeded(QSizeF canvasSize, QSizeF requested) {
@@ -293,6 +343,15 @@ void ViewerPage::_fitToScreen() {
 }
 
 void ViewerPage::_onPointerSignal(QWheelEvent* event) {
+    // Over the panel being typed in, the wheel scrolls its text and never zooms.
+    if (_richText && _canvas && _canvasArea) {
+        const ViewerState& state = _viewer.state();
+        const QPointF onCanvas = _canvas->mapFrom(_canvasArea, event->position().toPoint());
+        if (_richText->_handleRichTextPointerScroll(event, state, onCanvas, _displayZoom(state))) {
+            event->accept();
+            return;
+        }
+    }
     // One wheel event is one step, whatever its size; towards the user zooms out.
     const int delta = event->angleDelta().y();
     event->accept();

@@ -21,6 +21,7 @@ class ViewerCanvas;
 class ViewerCanvasDropTarget;
 class ViewerDialogs;
 class ViewerEmptyStateOverlay;
+class ViewerInlineRichTextEditor;
 class ViewerErrorNotice;
 class ViewerSectionBoundary;
 class ViewerToolbar;
@@ -57,11 +58,13 @@ public:
     ViewerZoomControls* zoomControls() const { return _zoomControls; }
     RecentStripSaveIndicator* saveIndicator() const { return _saveIndicator; }
     ViewerErrorNotice* errorNotice() const { return _errorNotice; }
+    ViewerInlineRichTextEditor* richTextEditor() const { return _richText; }
     QSizeF lastViewportSize() const { return _lastViewportSize; }
     bool showsEmptyState() const;
     bool showsBusyIndicator() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -73,6 +76,10 @@ private:
     void _onDelete();
     void _placeErrorNotice();
     double _clampStep(double zoom, const ViewerState& state) const;
+    double _displayZoom(const ViewerState& state) const;
+    // Shows what the inline panel editor's state says: the panel left out of the canvas, the
+    // editor over it and the toolbar's view of its selection.
+    void _showRichTextEditor();
 
     ViewerBloc& _viewer;
     ProjectBloc& _projects;
@@ -97,6 +104,8 @@ private:
     RecentStripSaveIndicator* _saveIndicator = nullptr;
     ViewerZoomControls* _zoomControls = nullptr;
     ViewerErrorNotice* _errorNotice = nullptr;
+    ViewerInlineRichTextEditor* _richText = nullptr;
+    AnnotationType _lastActiveTool = AnnotationType::selection;
 };
 
 }  // namespace zentrova

@@ -68,7 +68,9 @@ bool sameAnnotation(const std::optional<AnnotationElement>& a, const std::option
            a->textSize == b->textSize && a->opacity == b->opacity && a->fontFamily == b->fontFamily &&
            a->isBold == b->isBold && a->isItalic == b->isItalic && a->hasShadow == b->hasShadow &&
            a->backgroundColor == b->backgroundColor && a->panelBorderColor == b->panelBorderColor &&
-           a->panelBorderWidth == b->panelBorderWidth && a->panelAlignment == b->panelAlignment && a->text == b->text;
+           a->panelBorderWidth == b->panelBorderWidth && a->panelAlignment == b->panelAlignment &&
+           // A panel's text is typed in place, not edited from the row: each keystroke leaves the row be.
+           (a->type == AnnotationType::richTextPanel || a->text == b->text);
 }
 
 // Only what the row shows: saving, drawing and the undo history leave it alone.
