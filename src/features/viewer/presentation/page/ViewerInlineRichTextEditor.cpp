@@ -4,6 +4,7 @@
 #include "features/viewer/presentation/ViewerBloc.h"
 #include "features/viewer/presentation/ViewerRichTextFormatting.h"
 #include "features/viewer/presentation/page/ViewerRichTextEditorView.h"
+#include "core/controls/ControlCallback.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -36,6 +37,10 @@ public:
     void setLook(QRectF box, double radius, QColor background, double border, QColor borderColor) {
         // The widget covers the box's whole pixels; the box is drawn where it really lies.
         const QRect pixels = box.toAlignedRect();
+        if (pixels == geometry() && box.translated(-pixels.topLeft()) == _box && radius == _radius &&
+            background == _background && border == _border && borderColor == _borderColor) {
+            return;  // every keystroke lays the editor out again; the box rarely changes
+        }
         _box = box.translated(-pixels.topLeft());
         _radius = radius;
         _background = background;
@@ -185,10 +190,9 @@ void ViewerInlineRichTextEditor::_replaceDocument(const QString& delta, const Ri
     _document = document.release();
     _document->setParent(_view);  // released with the view
     Codec::bindView(*_view, *_document);
-    connect(_document, &QTextDocument::contentsChanged, this,
-            [this, document = _document.data()] {
-                if (document == _document) _handleRichTextControllerChanged();
-            });
+    connect(_document, &QTextDocument::contentsChanged, this, [this, document = _document.data()] {
+        if (document == _document) invokeControlCallback(std::function<void()>([this] { _handleRichTextControllerChanged(); }), "panel text");
+    });
     QTextCursor caret(_document);
     caret.movePosition(QTextCursor::Start);
     _view->setTextCursor(caret);
@@ -344,6 +348,11 @@ std::optional<ViewerRichTextPanelRuntime> ViewerInlineRichTextEditor::_buildRich
 }
 
 void ViewerInlineRichTextEditor::_format(const std::function<void(QTextCursor&)>& command) {
+    // Called from the toolbar's buttons and menus, inside Qt's event dispatch.
+    invokeControlCallback(std::function<void()>([this, &command] { _formatSelection(command); }), "panel formatting");
+}
+
+void ViewerInlineRichTextEditor::_formatSelection(const std::function<void(QTextCursor&)>& command) {
     if (!_document || !_view) return;
     // A formatting command is a step of its own, apart from the typing around it.
     _typingRunOpen = false;

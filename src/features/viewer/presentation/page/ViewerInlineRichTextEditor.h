@@ -80,6 +80,7 @@ private:
     void _replaceDocument(const QString& delta, const RichTextBase& base);
     void _onFocusLost(Qt::FocusReason reason);
     void _format(const std::function<void(QTextCursor&)>& command);
+    void _formatSelection(const std::function<void(QTextCursor&)>& command);
     void _send(bool startsUndoStep);
     void _redraw();
 
