@@ -24,6 +24,9 @@ namespace zentrova {
 namespace {
 
 QImage decodeAtWidth(const QString& path, int width) {
+    // A capture replaced by a pipe or a device since the folder was listed is not read: opening a
+    // pipe waits for a writer that may never come, and every later tile would wait behind it.
+    if (!QFileInfo(path).isFile()) return {};
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
