@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
+#include <QString>
+
+#include <nlohmann/json.hpp>
 
 #include <random>
 
@@ -50,6 +53,35 @@ inline AnnotationElement markOfKind(int i, QRectF area, std::mt19937& random) {
                                      R"({"insert":"\n","attributes":{"align":"center"}}])");
     a.zIndex = 1000 + i;
     return a;
+}
+
+// About 2000 characters in lines of a dozen words, every word styled differently from the
+// last, every line aligned by its newline.
+inline QString mixedRichTextDelta(QString* plain) {
+    nlohmann::json delta = nlohmann::json::array();
+    const char* aligns[] = {"left", "center", "right", "justify"};
+    int characters = 0;
+    for (int i = 0; characters < 2000; ++i) {
+        const std::string word = "palabra" + std::to_string(i % 97) + " ";
+        nlohmann::json attributes = nlohmann::json::object();
+        switch (i % 5) {
+        case 0: attributes["bold"] = true; break;
+        case 1: attributes["italic"] = true; break;
+        case 2: attributes["color"] = "#E53935"; break;
+        case 3: attributes["background"] = "#FFEB3B"; break;
+        default: break;
+        }
+        delta.push_back(attributes.empty() ? nlohmann::json{{"insert", word}}
+                                           : nlohmann::json{{"insert", word}, {"attributes", attributes}});
+        characters += static_cast<int>(word.size());
+        *plain += QString::fromStdString(word);
+        if (i % 12 == 11) {
+            delta.push_back({{"insert", "\n"}, {"attributes", {{"align", aligns[(i / 12) % 4]}}}});
+            *plain += QLatin1Char('\n');
+        }
+    }
+    delta.push_back({{"insert", "\n"}});
+    return QString::fromStdString(delta.dump());
 }
 
 }  // namespace bench

@@ -344,7 +344,9 @@ TEST_F(ViewerContextPropertiesTest, RichTextControlsActOnTheEditorSelectionOrThe
     clickSwatch(openColorMenu("propertyColor"), 0xFF43A047);
     EXPECT_EQ(calls, (std::vector<QString>{"begin", "bold", "begin", "italic", "begin", "align center", "begin",
                                            "color ff43a047"}));
-    EXPECT_EQ(properties(), (std::vector<ViewerPropertiesChanged>{{.color = 0xFF43A047}}));
+    // The colour goes to the selected words alone; the panel's own colour inks all the others.
+    EXPECT_TRUE(properties().empty());
+    EXPECT_EQ(annotation(panel).color, 0xFFE53935u);
     EXPECT_FALSE(annotation(panel).isBold);
     calls.clear();
     events.clear();

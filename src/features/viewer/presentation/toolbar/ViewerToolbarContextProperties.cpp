@@ -161,9 +161,12 @@ void ViewerToolbarContextProperties::_send(const ViewerPropertiesChanged& event)
 
 void ViewerToolbarContextProperties::_applyAnnotationColor(std::uint32_t argb) {
     if (_kind == AnnotationType::richTextPanel && _hasRuntimeSelection()) {
+        // The colour is the selected words' alone: the panel's own colour is the ink of every
+        // other word, which would all change with it.
         const ViewerRichTextPanelRuntime runtime = *_runtime;
         if (runtime.beginEditing) runtime.beginEditing();
         if (runtime.applyColor) runtime.applyColor(argb);
+        return;
     }
     _send({.color = argb});
 }
