@@ -9,7 +9,34 @@ namespace zentrova {
 
 namespace {
 constexpr std::uint32_t kAccent = 0xFF40C4FF;
+
+// Whether two frames paint the same once the hidden element is left out: typing into the panel
+// being edited in place makes a new frame on every key, and none of them changes the canvas.
+bool paintsTheSame(const FramePtr& a, const FramePtr& b, const std::optional<QString>& hidden) {
+    if (a == b) return true;
+    if (!a || !b || !hidden || a->canvasSize() != b->canvasSize() || a->backgroundColor() != b->backgroundColor() ||
+        a->elements().size() != b->elements().size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a->elements().size(); ++i) {
+        const CanvasElement& x = a->elements()[i];
+        const CanvasElement& y = b->elements()[i];
+        const auto* panelX = std::get_if<AnnotationElement>(&x);
+        const auto* panelY = std::get_if<AnnotationElement>(&y);
+        if (panelX && panelY && panelX->id == *hidden && panelY->id == *hidden) {
+            // Only its text may differ; where it lies and how it looks still matter (the
+            // selection is drawn around it).
+            AnnotationElement sameText = *panelY;
+            sameText.text = panelX->text;
+            sameText.richTextDelta = panelX->richTextDelta;
+            if (!(sameText == *panelX)) return false;
+        } else if (!(x == y)) {
+            return false;
+        }
+    }
+    return true;
 }
+}  // namespace
 
 void ViewerCanvasPainter::paint(QPainter& canvas, QSizeF) const {
     // The frame comes from the worker threads as an image, kept while only the selection
@@ -24,10 +51,12 @@ void ViewerCanvasPainter::paint(QPainter& canvas, QSizeF) const {
         QImage image;
     };
     static Raster last;  // painting happens on the interface thread only
-    if (last.frame.lock() != _frame || last.zoom != _zoom || last.hidden != _hiddenElementId || last.ratio != ratio ||
+    if (!paintsTheSame(last.frame.lock(), _frame, _hiddenElementId) || last.zoom != _zoom || last.hidden != _hiddenElementId || last.ratio != ratio ||
         last.image.deviceIndependentSize().toSize() != size) {
         last = {_frame, _zoom, _hiddenElementId, ratio,
                 ViewerFrameRaster::render(_frame, _zoom, _hiddenElementId, size, ratio)};
+    } else {
+        last.frame = _frame;  // the same picture; the next comparison starts from this frame
     }
     canvas.drawImage(QPointF(0, 0), last.image);
     _drawFrameOutline(canvas, _frame->canvasSize());
@@ -68,8 +97,9 @@ void ViewerCanvasPainter::_drawSelection(QPainter& canvas, const CanvasElement& 
 }
 
 bool ViewerCanvasPainter::shouldRepaint(const ViewerCanvasPainter& previous) const {
-    return previous._frame != _frame || previous._selectedElementId != _selectedElementId ||
-           previous._zoom != _zoom || previous._hiddenElementId != _hiddenElementId;
+    return previous._selectedElementId != _selectedElementId || previous._zoom != _zoom ||
+           previous._hiddenElementId != _hiddenElementId ||
+           !paintsTheSame(previous._frame, _frame, _hiddenElementId);
 }
 
 }  // namespace zentrova

@@ -22,7 +22,8 @@ public:
           _hiddenElementId(std::move(hiddenElementId)) {}
 
     void paint(QPainter& canvas, QSizeF size) const;
-    // Frames are compared by identity: a new frame object always repaints.
+    // Frames are compared by identity, except that a new frame differing only in the text of
+    // the hidden element (the panel being typed in) paints nothing new.
     bool shouldRepaint(const ViewerCanvasPainter& previous) const;
 
 private:
