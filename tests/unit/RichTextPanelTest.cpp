@@ -1,8 +1,11 @@
 #include "features/viewer/domain/ViewerCompositionHelper.h"
+#include "features/viewer/presentation/ViewerRichTextPanelDocuments.h"
 #include "support/QtPrinters.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -26,54 +29,120 @@ AnnotationElement panel(std::optional<QString> delta, const QString& text = {}) 
     return a;
 }
 
-QStringList texts(const RichTextParagraph& p) {
-    QStringList out;
-    for (const auto& run : p.runs) out << run.text;
-    return out;
+// A character of the painter's document as it is drawn.
+struct Drawn {
+    int pixelSize;
+    int weight;
+    bool italic;
+    QRgb colour;
+    std::optional<QRgb> background;
+    QString family;
+    bool operator==(const Drawn&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Drawn& d) {
+    return out << d.pixelSize << "px w" << d.weight << (d.italic ? " italic" : "") << " #" << std::hex << d.colour
+               << " bg " << (d.background ? *d.background : 0u) << std::dec << " " << d.family.toStdString();
 }
 
-TEST(RichText, PlainTextWhenThereIsNoDelta) {
-    for (const auto& delta : {std::optional<QString>(), std::optional<QString>("  "), std::optional<QString>("{oops")}) {
-        const auto paragraphs = Helper::_buildRichTextParagraphs(panel(delta, "Hola  "), 1);
-        ASSERT_EQ(paragraphs.size(), 1u);
-        EXPECT_EQ(texts(paragraphs[0]), QStringList{"Hola"});
-        EXPECT_EQ(paragraphs[0].alignment, ViewerTextPanelAlignment::justify);
+Drawn drawnAt(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.contains(position)) continue;
+        const QTextCharFormat f = fragment.charFormat();
+        std::optional<QRgb> background;
+        if (f.hasProperty(QTextFormat::BackgroundBrush)) background = f.background().color().rgba();
+        return {f.font().pixelSize(), f.fontWeight(), f.fontItalic(), f.foreground().color().rgba(), background,
+                f.font().family()};
+    }
+    ADD_FAILURE() << "no character at " << position;
+    return {};
+}
+
+struct Line {
+    QString text;
+    Qt::Alignment alignment;
+    bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Line& line) {
+    return out << '"' << line.text.toStdString() << "\" " << int(line.alignment);
+}
+
+std::vector<Line> linesOf(const QTextDocument& document) {
+    std::vector<Line> lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        lines.push_back({block.text(), block.blockFormat().alignment() & Qt::AlignHorizontal_Mask});
+    }
+    return lines;
+}
+
+// What the painter lays out for a panel: its lines with their alignments, and every character's
+// size, weight, posture, colour, background and family. Attributes the painter cannot read
+// ("bold" given as a text, a colour of four digits or a letter that is not hexadecimal, a font
+// that is not a text) leave the base as it is.
+TEST(RichText, WhatThePainterLaysOut) {
+    constexpr QRgb kBase = 0xFF222222;
+    const Drawn plain{20, 500, false, kBase, std::nullopt, "Segoe UI"};
+    const auto with = [](Drawn d, auto change) {
+        change(d);
+        return d;
+    };
+    struct Case {
+        const char* name;
+        AnnotationElement panel;
+        double scale;
+        std::vector<Line> lines;
+        std::vector<Drawn> characters;  // one per character, lines joined without their ends
+    };
+    AnnotationElement boldItalic = panel(std::nullopt, "x");
+    boldItalic.isBold = true;
+    boldItalic.isItalic = true;
+    const std::vector<Case> cases = {
+        {"no Delta", panel(std::nullopt, "Hola  "), 1, {{"Hola", Qt::AlignJustify}}, {4, plain}},
+        {"blank Delta", panel("  ", "Hola  "), 1, {{"Hola", Qt::AlignJustify}}, {4, plain}},
+        {"not JSON", panel("{oops", "Hola  "), 1, {{"Hola", Qt::AlignJustify}}, {4, plain}},
+        {"alignment on the newline",
+         panel(R"([{"insert":"A"},{"insert":"\n","attributes":{"align":"center"}},{"insert":"B\n"}])"),
+         1, {{"A", Qt::AlignHCenter}, {"B", Qt::AlignJustify}}, {plain, plain}},
+        {"an empty line", panel(R"([{"insert":"x\n\ny\r\n"}])"), 1,
+         {{"x", Qt::AlignJustify}, {"", Qt::AlignJustify}, {"y", Qt::AlignJustify}}, {plain, plain}},
+        {"attributes",
+         panel(R"([{"insert":"a","attributes":{"bold":true,"italic":"yes","color":"#80FF0000",)"
+               R"("background":"#00FF00","font":7}},{"insert":"b","attributes":{"bold":"true","color":"FF00"}},)"
+               R"({"insert":"c","attributes":{"color":"#12G456","italic":true,"font":"DejaVu Serif"}},)"
+               R"({"insert":"\n"}])"),
+         1, {{"abc", Qt::AlignJustify}},
+         {with(plain, [](Drawn& d) { d.weight = 700, d.colour = 0x80FF0000, d.background = 0xFF00FF00; }), plain,
+          with(plain, [](Drawn& d) { d.italic = true, d.family = "DejaVu Serif"; })}},
+        {"zoom 0.1 gives scale 0.25: 5 pixels, raised to 8", panel(std::nullopt, "x"), 0.25, {{"x", Qt::AlignJustify}},
+         {with(plain, [](Drawn& d) { d.pixelSize = 8; })}},
+        {"scale 2 doubles the size", panel(std::nullopt, "x"), 2, {{"x", Qt::AlignJustify}},
+         {with(plain, [](Drawn& d) { d.pixelSize = 40; })}},
+        {"a bold italic panel", boldItalic, 1, {{"x", Qt::AlignJustify}},
+         {with(plain, [](Drawn& d) { d.weight = 700, d.italic = true; })}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        const QTextDocument& document = ViewerRichTextPanelDocuments::ofThisThread().of(one.panel, one.scale, 144);
+        EXPECT_EQ(linesOf(document), one.lines);
+        std::vector<Drawn> characters;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (int i = 0; i < block.length() - 1; ++i) characters.push_back(drawnAt(document, block.position() + i));
+        }
+        EXPECT_EQ(characters, one.characters);
+        // Every line is 1.35 times the text size high.
+        EXPECT_DOUBLE_EQ(document.begin().blockFormat().lineHeight(), characters.front().pixelSize * 1.35);
     }
 }
 
-TEST(RichText, AlignmentTravelsOnTheNewlineThatEndsALine) {
-    const QString delta = R"([{"insert":"A"},{"insert":"\n","attributes":{"align":"center"}},{"insert":"B\n"}])";
-    const auto paragraphs = Helper::_buildRichTextParagraphs(panel(delta), 1);
-    ASSERT_EQ(paragraphs.size(), 2u);
-    EXPECT_EQ(texts(paragraphs[0]), QStringList{"A"});
-    EXPECT_EQ(paragraphs[0].alignment, ViewerTextPanelAlignment::center);
-    EXPECT_EQ(texts(paragraphs[1]), QStringList{"B"});
-    EXPECT_EQ(paragraphs[1].alignment, ViewerTextPanelAlignment::justify);
-
-    const auto blankLine = Helper::_buildRichTextParagraphs(panel(QStringLiteral(R"([{"insert":"x\n\ny\r\n"}])")), 1);
-    ASSERT_EQ(blankLine.size(), 3u);
-    EXPECT_EQ(texts(blankLine[1]), QStringList{" "});  // an empty line keeps the height of a space
-}
-
-TEST(RichText, AttributesColoursAndScale) {
-    const QString delta = R"([{"insert":"a","attributes":{"bold":true,"italic":"yes","color":"#80FF0000",)"
-                          R"("background":"#00FF00","font":7}},{"insert":"b","attributes":{"bold":"true","color":"FF00"}},)"
-                          R"({"insert":"c","attributes":{"color":"#12G456"}},{"insert":"\n"}])";
-    const auto runs = Helper::_buildRichTextParagraphs(panel(delta), 1).front().runs;
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].style.weight, 700);
-    EXPECT_FALSE(runs[0].style.italic);  // only the value true counts
-    EXPECT_EQ(runs[0].style.color, QColor::fromRgba(0x80FF0000));
-    EXPECT_EQ(runs[0].style.background, QColor::fromRgba(0xFF00FF00));
-    EXPECT_EQ(runs[0].style.family, "Segoe UI");  // a font that is not a text is ignored
-    EXPECT_EQ(runs[1].style.weight, 500);
-    EXPECT_EQ(runs[1].style.color, QColor::fromRgba(0xFF222222));  // four digits: the base colour
-    EXPECT_EQ(runs[2].style.color, QColor::fromRgba(0xFF222222));
+TEST(RichText, ColourTexts) {
     EXPECT_EQ(Helper::_parseDeltaColor(Json(" #FF0000 ")), QColor::fromRgba(0xFFFF0000));
+    EXPECT_EQ(Helper::_parseDeltaColor(Json("80FF0000")), QColor::fromRgba(0x80FF0000));
     EXPECT_FALSE(Helper::_parseDeltaColor(Json("0x1234")));
+    EXPECT_FALSE(Helper::_parseDeltaColor(Json("#FF00")));
     EXPECT_FALSE(Helper::_parseDeltaColor(Json(255)));
-    EXPECT_EQ(Helper::_buildRichTextParagraphs(panel(std::nullopt, "x"), 0.25).front().runs[0].style.size, 8);
-    EXPECT_EQ(Helper::_buildRichTextParagraphs(panel(std::nullopt, "x"), 2).front().runs[0].style.size, 40);
 }
 
 constexpr QRgb kGrey = 0xFF808080;
@@ -146,7 +215,6 @@ TEST(RichText, InsetsFollowTheZoomWithinTheirLimits) {
     const QPoint narrow = textStart(onScreen(0.1), QRect(10, 10, 100, 60), 8);
     EXPECT_GE(narrow.x(), 10 + 8);
     EXPECT_LE(narrow.x(), 10 + 8 + 2);
-    EXPECT_EQ(Helper::_buildRichTextParagraphs(a, 0.25).front().runs.front().style.size, 8);
 }
 
 }  // namespace

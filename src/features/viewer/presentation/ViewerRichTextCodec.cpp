@@ -2,6 +2,7 @@
 #include "features/viewer/presentation/ViewerRichTextCodec.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -229,6 +230,26 @@ QString ViewerRichTextCodec::plainTextFromDocument(const QTextDocument& document
 
 void ViewerRichTextCodec::restyle(QTextDocument& document, const RichTextBase& base) {
     storeBase(document, base);
+    // A document holds few different attribute sets, each over many pieces: the format of each
+    // set is worked out once (the formats depend on nothing but the attributes and the base).
+    QHash<QString, QTextCharFormat> charFormats;
+    QHash<QString, QTextBlockFormat> lineFormats;
+    const auto charFormatOver = [&](const QTextFormat& format) {
+        const QString attributes = format.property(kInlineAttributesProperty).toString();
+        auto it = charFormats.constFind(attributes);
+        if (it == charFormats.constEnd()) {
+            it = charFormats.insert(attributes, charFormatFor(inlineAttributesOf(format), base));
+        }
+        return *it;
+    };
+    const auto lineFormatOver = [&](const QTextFormat& format) {
+        const QString attributes = format.property(kLineAttributesProperty).toString();
+        auto it = lineFormats.constFind(attributes);
+        if (it == lineFormats.constEnd()) {
+            it = lineFormats.insert(attributes, blockFormatFor(lineAttributesOf(format), base));
+        }
+        return *it;
+    };
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -236,12 +257,11 @@ void ViewerRichTextCodec::restyle(QTextDocument& document, const RichTextBase& b
         std::vector<std::pair<std::pair<int, int>, QTextCharFormat>> pieces;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            pieces.push_back({{fragment.position(), fragment.length()},
-                              charFormatFor(inlineAttributesOf(fragment.charFormat()), base)});
+            pieces.push_back({{fragment.position(), fragment.length()}, charFormatOver(fragment.charFormat())});
         }
         cursor.setPosition(block.position());
-        cursor.setBlockFormat(blockFormatFor(lineAttributesOf(block.blockFormat()), base));
-        cursor.setBlockCharFormat(charFormatFor(inlineAttributesOf(block.charFormat()), base));
+        cursor.setBlockFormat(lineFormatOver(block.blockFormat()));
+        cursor.setBlockCharFormat(charFormatOver(block.charFormat()));
         for (const auto& [range, format] : pieces) {
             cursor.setPosition(range.first);
             cursor.setPosition(range.first + range.second, QTextCursor::KeepAnchor);

@@ -3,9 +3,9 @@
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 
 #include "features/viewer/presentation/ViewerRichTextCodec.h"
+#include "features/viewer/presentation/ViewerRichTextPanelDocuments.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <unordered_map>
 
 namespace zentrova {
 namespace {
@@ -27,45 +25,6 @@ QRectF panelBox(const AnnotationElement& a) {
                                                      ViewerCompositionHelper::kDefaultPanelHeight));
 }
 
-// A panel's text laid out at its content width. Repaints mostly show the same panels, so the
-// laid-out documents are kept, keyed by everything they depend on. A document is not shared
-// between threads (its layout is built lazily), so every painting thread keeps its own.
-class PanelDocuments {
-public:
-    ~PanelDocuments() {
-        // Past the application's end the fonts the documents hold are gone: leave them be.
-        if (!QCoreApplication::instance()) {
-            for (auto& entry : _documents) static_cast<void>(entry.second.release());
-        }
-    }
-
-    QTextDocument& of(const AnnotationElement& a, double scale, double width) {
-        // The lengths keep a family or a text holding the separator from meeting another key.
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|")
-                                .arg(a.fontFamily.size())
-                                .arg(a.text.size())
-                                .arg(scale)
-                                .arg(width)
-                                .arg(a.textSize)
-                                .arg(a.color)
-                                .arg(a.isBold)
-                                .arg(a.isItalic)
-                                .arg(static_cast<int>(a.panelAlignment)) +
-                            a.fontFamily + a.text +
-                            a.richTextDelta.value_or(QStringLiteral("-"));
-        if (auto it = _documents.find(key); it != _documents.end()) return *it->second;
-        if (_documents.size() > 256) _documents.clear();
-        auto document = ViewerRichTextCodec::documentFromOperations(
-            ViewerCompositionHelper::_decodeRichTextOperations(a.richTextDelta, a.text),
-            ViewerRichTextCodec::baseOf(a, scale));
-        document->setTextWidth(width);
-        return *_documents.emplace(key, std::move(document)).first->second;
-    }
-
-private:
-    std::unordered_map<QString, std::unique_ptr<QTextDocument>> _documents;
-};
-
 // Whether the text runs past the content box's height. Only the lines down to there are laid
 // out: a panel read from a file may hold far more text than it shows.
 bool overflows(QTextDocument& document, double height) {
@@ -74,11 +33,6 @@ bool overflows(QTextDocument& document, double height) {
         if (layout->blockBoundingRect(block).bottom() > height) return true;
     }
     return false;
-}
-
-QTextDocument& panelDocument(const AnnotationElement& a, double scale, double width) {
-    thread_local PanelDocuments documents;
-    return documents.of(a, scale, width);
 }
 
 }  // namespace
@@ -207,7 +161,7 @@ void ViewerCompositionHelper::_drawRichTextPanel(QPainter& canvas, const Annotat
 
     const QRectF C(B.left() + left, B.top() + top, std::max(B.width() - left - right, 24.0),
                    std::max(B.height() - top - bottom, 24.0));
-    QTextDocument& document = panelDocument(projected, s, C.width());
+    QTextDocument& document = ViewerRichTextPanelDocuments::ofThisThread().of(projected, s, C.width());
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
     // Text that overflows the box is cut by a rounded outline around it. Text that fits lies

@@ -1,0 +1,84 @@
+#include "features/viewer/presentation/ViewerRichTextPanelDocuments.h"
+
+#include <QCoreApplication>
+#include <QHashFunctions>
+#include <QTextDocument>
+
+#include <bit>
+
+namespace zentrova {
+
+ViewerRichTextPanelDocuments::ViewerRichTextPanelDocuments(qsizetype maxCharacters)
+    : _maxCharacters(maxCharacters) {}
+
+ViewerRichTextPanelDocuments::~ViewerRichTextPanelDocuments() {
+    // Past the application's end the fonts the documents hold are gone: leave them be.
+    if (!QCoreApplication::instance()) {
+        for (auto& entry : _entries) static_cast<void>(entry.document.release());
+    }
+}
+
+ViewerRichTextPanelDocuments& ViewerRichTextPanelDocuments::ofThisThread() {
+    thread_local ViewerRichTextPanelDocuments documents;
+    return documents;
+}
+
+// The text is known by its lengths and two 64-bit hashes under different seeds, both drawn
+// from the process's random hash seed: two texts of the same lengths meet by chance about once
+// in 2^128 pairs, and a file cannot be made to meet another panel's key without knowing the
+// seed of the run that reads it. Keeping the text itself to compare would keep megabytes per
+// panel alive after the panel has changed, which is what the bound is there to prevent.
+ViewerRichTextPanelDocuments::Key ViewerRichTextPanelDocuments::keyOf(const AnnotationElement& a) {
+    const std::size_t seed = QHashSeed::globalSeed();
+    const std::size_t otherSeed = seed ^ std::size_t(0x9E3779B97F4A7C15ull);
+    const QStringView delta = a.richTextDelta ? QStringView(*a.richTextDelta) : QStringView();
+    Key key;
+    key.contentHash = qHash(a.text, qHash(delta, seed));
+    key.contentCheck = qHash(a.text, qHash(delta, otherSeed));
+    key.deltaLength = a.richTextDelta ? a.richTextDelta->size() : -1;
+    key.textLength = a.text.size();
+    key.color = a.color;
+    key.textSizeBits = std::bit_cast<quint64>(a.textSize);
+    key.bold = a.isBold;
+    key.italic = a.isItalic;
+    key.alignment = a.panelAlignment;
+    key.family = a.fontFamily;
+    return key;
+}
+
+QTextDocument& ViewerRichTextPanelDocuments::of(const AnnotationElement& a, double scale, double width) {
+    const Key key = keyOf(a);
+    const RichTextBase base = ViewerRichTextCodec::baseOf(a, scale);
+    if (auto found = _index.find(key); found != _index.end()) {
+        _entries.splice(_entries.begin(), _entries, found->second);
+        Entry& entry = _entries.front();
+        if (entry.base != base) {
+            ViewerRichTextCodec::restyle(*entry.document, base);
+            entry.base = base;
+        }
+        entry.document->setTextWidth(width);
+        return *entry.document;
+    }
+    auto document = ViewerRichTextCodec::documentFromOperations(
+        ViewerCompositionHelper::_decodeRichTextOperations(a.richTextDelta, a.text), base);
+    // Restyling would otherwise keep every change of every zoom to undo.
+    document->setUndoRedoEnabled(false);
+    document->setTextWidth(width);
+    const qsizetype characters = document->characterCount();
+    _entries.push_front(Entry{key, base, std::move(document), characters});
+    _index.emplace(key, _entries.begin());
+    _characters += characters;
+    evictBeyondBounds();
+    return *_entries.front().document;
+}
+
+void ViewerRichTextPanelDocuments::evictBeyondBounds() {
+    // The panel being painted stays, however big.
+    while (_entries.size() > 1 && (_characters > _maxCharacters || _entries.size() > kMaxDocuments)) {
+        _characters -= _entries.back().characters;
+        _index.erase(_entries.back().key);
+        _entries.pop_back();
+    }
+}
+
+}  // namespace zentrova
