@@ -1,6 +1,7 @@
 // Typing into a rich-text panel in place: the editor over the panel, every change reaching the
 // editor's state, the toolbar's formatting commands, undo, the wheel, and the editor closing.
 #include "features/viewer/domain/ViewerCompositionHelper.h"
+#include "features/viewer/presentation/ViewerCanvasPainter.h"
 #include "features/viewer/presentation/ViewerRichTextCodec.h"
 #include "features/viewer/presentation/canvas/ViewerCanvas.h"
 #include "features/viewer/presentation/page/ViewerInlineRichTextEditor.h"
@@ -269,6 +270,55 @@ TEST_F(ViewerInlineRichTextTest, TheWheelOverTheEditedPanelScrollsItsTextAndNeve
     EXPECT_EQ(s().canvasZoom, zoom);
     wheel(panelBox().bottomRight() + QPointF(40, 40), 120);  // beside it the wheel zooms
     EXPECT_EQ(count<ViewerZoomChanged>(), 1);
+}
+
+}  // namespace
+}  // namespace zentrova
+
+namespace zentrova {
+namespace {
+
+// Typing into the panel being edited makes a new frame per key; the canvas under the editor
+// paints the same, so only a change that shows asks for a repaint.
+TEST(ViewerCanvasPainterHiddenPanel, OnlyChangesThatShowRepaint) {
+    AnnotationElement panel;
+    panel.id = QStringLiteral("p");
+    panel.type = AnnotationType::richTextPanel;
+    panel.position = {10, 10};
+    panel.endPosition = QPointF(370, 250);
+    panel.text = QStringLiteral("uno");
+    AnnotationElement arrow;
+    arrow.id = QStringLiteral("a");
+    arrow.type = AnnotationType::arrow;
+    arrow.position = {400, 10};
+    arrow.endPosition = QPointF(500, 90);
+    const auto frame = [](const AnnotationElement& p, const AnnotationElement& a) {
+        return FrameState::create({800, 600}, {p, a}, 0xFF111111);
+    };
+    const FramePtr before = frame(panel, arrow);
+    AnnotationElement typed = panel, moved = panel, recoloured = arrow;
+    typed.text = QStringLiteral("uno dos");
+    typed.richTextDelta = QStringLiteral(R"([{"insert":"uno dos\n"}])");
+    moved.position = {20, 10};
+    recoloured.color = arrow.color ^ 0x00FFFFFFu;
+    struct Case {
+        const char* what;
+        FramePtr after;
+        std::optional<QString> hidden;
+        bool repaints;
+    };
+    const std::vector<Case> cases{
+        {"the hidden panel's text", frame(typed, arrow), QStringLiteral("p"), false},
+        {"the panel's text while painted", frame(typed, arrow), std::nullopt, true},
+        {"the hidden panel moved", frame(moved, arrow), QStringLiteral("p"), true},
+        {"another mark", frame(panel, recoloured), QStringLiteral("p"), true},
+        {"another mark hidden", frame(typed, arrow), QStringLiteral("a"), true},
+    };
+    for (const Case& c : cases) {
+        const ViewerCanvasPainter previous(before, QStringLiteral("p"), 1.0, c.hidden);
+        EXPECT_EQ(ViewerCanvasPainter(c.after, QStringLiteral("p"), 1.0, c.hidden).shouldRepaint(previous), c.repaints)
+            << c.what;
+    }
 }
 
 }  // namespace
