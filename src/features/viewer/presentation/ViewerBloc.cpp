@@ -69,6 +69,8 @@ void ViewerBloc::add(const ViewerEvent& event) {
             }
             else if constexpr (std::is_same_v<E, ViewerInteractionStarted>) _onInteractionStarted();
             else if constexpr (std::is_same_v<E, ViewerInteractionFinished>) _onInteractionFinished();
+            else if constexpr (std::is_same_v<E, ViewerPropertyGestureStarted>) _onPropertyGestureStarted();
+            else if constexpr (std::is_same_v<E, ViewerPropertyGestureFinished>) _endPropertyGesture();
             else if constexpr (std::is_same_v<E, ViewerUndoRequested>) _onUndoRequested();
             else if constexpr (std::is_same_v<E, ViewerRedoRequested>) _onRedoRequested();
             else if constexpr (std::is_same_v<E, ViewerAutoSaveRequested>) {
@@ -106,6 +108,7 @@ void ViewerBloc::_scheduleAutoSave() {
 }
 
 void ViewerBloc::_commitFrame(FramePtr newFrame, FramePtr previousFrame, const Commit& commit) {
+    _endPropertyGesture();  // its step comes before this one
     std::vector<FramePtr> undo = state().undoStack;
     undo.push_back(std::move(previousFrame));
     emitState(state().copyWith({.frame = std::move(newFrame),
@@ -172,7 +175,7 @@ void ViewerBloc::_onPropertiesChanged(const ViewerPropertiesChanged& e) {
                                       .textSize = e.textSize});
     active.frame = s.frame->copyWith(std::nullopt, std::move(elements));
     // A slider held down sends a change for every step; its release records them as one.
-    if (_interactionStartFrame) {
+    if (_propertyGestureStartFrame || _interactionStartFrame) {
         emitState(s.copyWith(active));
         return;
     }

@@ -96,6 +96,10 @@ private:
     std::optional<size_t> _selectedAnnotationIndex() const;
     void _onInteractionStarted();
     void _onInteractionFinished();
+    void _onPropertyGestureStarted();
+    // Records what the held toolbar control changed as one undo step and closes its gesture;
+    // nothing when none is open. Every other change to the history calls this first.
+    void _endPropertyGesture();
     void _onUndoRequested();
     void _onRedoRequested();
     // Undo and redo: the last frame of one stack is shown, the shown one goes onto the other.
@@ -186,6 +190,9 @@ private:
     QString _folderPath;
     FramePtr _drawingStartFrame;
     FramePtr _interactionStartFrame;
+    // The frame before a held toolbar control's first change, while it is held: kept apart
+    // from the canvas drag's, which an undo drops while this one is kept.
+    FramePtr _propertyGestureStartFrame;
 };
 
 }  // namespace zentrova

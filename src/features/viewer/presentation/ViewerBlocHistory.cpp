@@ -7,6 +7,7 @@
 namespace zentrova {
 
 void ViewerBloc::_onInteractionStarted() {
+    _endPropertyGesture();
     _dragCancelled = false;
     if (!_interactionStartFrame) _interactionStartFrame = state().frame;
 }
@@ -27,7 +28,26 @@ void ViewerBloc::_onUndoRequested() { _stepThroughHistory(&ViewerState::undoStac
 
 void ViewerBloc::_onRedoRequested() { _stepThroughHistory(&ViewerState::redoStack, &ViewerState::undoStack); }
 
+void ViewerBloc::_onPropertyGestureStarted() {
+    // One left open (its control went without a word) is closed first, as it was.
+    _endPropertyGesture();
+    _propertyGestureStartFrame = state().frame;
+}
+
+void ViewerBloc::_endPropertyGesture() {
+    FramePtr started = std::move(_propertyGestureStartFrame);
+    _propertyGestureStartFrame.reset();
+    if (!started || started == state().frame) return;  // nothing changed while it was held
+    std::vector<FramePtr> undo = state().undoStack;
+    undo.push_back(started);
+    emitState(state().copyWith(
+        {.undoStack = std::move(undo), .redoStack = std::vector<FramePtr>{}, .clearRecoveredSession = true}));
+    _scheduleAutoSave();
+}
+
 bool ViewerBloc::_abandonGesture() {
+    // What a held toolbar control changed is the user's: it stays, as one step of its own.
+    _endPropertyGesture();
     const ViewerState& s = state();
     FramePtr before = s.isDrawing ? _drawingStartFrame : FramePtr();
     if (_interactionStartFrame) {

@@ -367,7 +367,7 @@ void ViewerBloc::_onSelectedFrameStyleChanged(const ViewerSelectedFrameStyleChan
     list[*index] = Frames::moveContent(changed, changed.transform.contentOffset);
     _constrainImageChildren(list, id);
     const FramePtr previous = st.frame;
-    if (_interactionStartFrame) {  // a slider held down: its release records the steps as one
+    if (_propertyGestureStartFrame || _interactionStartFrame) {  // a slider held down: its release records the steps as one
         emitState(st.copyWith({.frame = previous->copyWith(std::nullopt, std::move(list))}));
         return;
     }

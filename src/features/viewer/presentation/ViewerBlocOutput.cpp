@@ -134,6 +134,7 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
     sourcePath = _imagePath;
     savedFrame = state().isDrawing && _drawingStartFrame ? _drawingStartFrame
                  : _interactionStartFrame                 ? _interactionStartFrame
+                 : _propertyGestureStartFrame             ? _propertyGestureStartFrame
                                                           : state().frame;
     _folderPath = QFileInfo(sourcePath).absolutePath();
     ViewerDocumentSavePlan plan;
@@ -159,6 +160,7 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
             reachable.insert(reachable.end(), state().redoStack.begin(), state().redoStack.end());
             reachable.push_back(_drawingStartFrame);
             reachable.push_back(_interactionStartFrame);
+            reachable.push_back(_propertyGestureStartFrame);
             reachable.push_back(state().frame);  // an undo made while the plan was prepared
             historyCopies = co_await _persistence.copySourceForImages(sourcePath, std::move(reachable));
             if (!self) co_return;
@@ -199,6 +201,7 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         for (FramePtr& frame : redo) frame = _repointImages(frame, map);
         _drawingStartFrame = _repointImages(_drawingStartFrame, map);
         _interactionStartFrame = _repointImages(_interactionStartFrame, map);
+        _propertyGestureStartFrame = _repointImages(_propertyGestureStartFrame, map);
         const bool editedMeanwhile = state().frame != savedFrame;
         saved.frame = editedMeanwhile ? _repointImages(state().frame, map) : plan.frame;
         saved.undoStack = std::move(undo);

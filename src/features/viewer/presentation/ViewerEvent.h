@@ -135,6 +135,15 @@ struct ViewerInteractionStarted {
 struct ViewerInteractionFinished {
     ZENTROVA_EVENT_EQUALITY(ViewerInteractionFinished);
 };
+// A toolbar control held down (a slider): the property changes it sends are one step to
+// undo, recorded when it is let go, or earlier when another change to the history (an undo,
+// a redo, a new mark, a drag on the canvas, another document) comes first.
+struct ViewerPropertyGestureStarted {
+    ZENTROVA_EVENT_EQUALITY(ViewerPropertyGestureStarted);
+};
+struct ViewerPropertyGestureFinished {
+    ZENTROVA_EVENT_EQUALITY(ViewerPropertyGestureFinished);
+};
 struct ViewerUndoRequested {
     ZENTROVA_EVENT_EQUALITY(ViewerUndoRequested);
 };
@@ -170,7 +179,7 @@ using ViewerEvent =
                  ViewerElementSelected, ViewerElementMoved, ViewerElementResized, ViewerElementDeleted,
                  ViewerElementZOrderChanged, ViewerSelectedElementTextUpdated, ViewerSelectedElementRichTextUpdated,
                  ViewerSelectedFrameStyleChanged, ViewerInteractionStarted, ViewerInteractionFinished,
-                 ViewerUndoRequested, ViewerRedoRequested, ViewerRecentCapturesRequested, ViewerRecentCapturesCleared,
+                 ViewerPropertyGestureStarted, ViewerPropertyGestureFinished, ViewerUndoRequested, ViewerRedoRequested, ViewerRecentCapturesRequested, ViewerRecentCapturesCleared,
                  ViewerExportRequested, ViewerCopyRequested, ViewerShareRequested, ViewerAutoSaveRequested>;
 
 }  // namespace zentrova

@@ -70,8 +70,16 @@ void editInline(QTextCursor& cursor, const std::function<void(Json&)>& edit) {
     writer.endEditBlock();
 }
 
+// A style flag holds only as the JSON value true, as the painter reads it: a file's
+// "bold": false or "bold": "true" paints plain, so the toolbar shows it plain and a toggle
+// makes it bold.
+bool holdsFlag(const Json& attributes, const char* key) {
+    const auto it = attributes.find(key);
+    return it != attributes.end() && it->is_boolean() && it->get<bool>();
+}
+
 void toggle(QTextCursor& cursor, const char* key) {
-    const bool holds = ViewerRichTextFormatting::selectionAttributes(cursor).contains(key);
+    const bool holds = holdsFlag(ViewerRichTextFormatting::selectionAttributes(cursor), key);
     editInline(cursor, [&](Json& attributes) {
         if (holds) {
             attributes.erase(key);
@@ -124,8 +132,8 @@ RichTextSelectionStyle ViewerRichTextFormatting::selectionStyle(const QTextCurso
     };
     RichTextSelectionStyle style;
     style.hasSelection = cursor.hasSelection();
-    style.bold = attributes.contains("bold");
-    style.italic = attributes.contains("italic");
+    style.bold = holdsFlag(attributes, "bold");
+    style.italic = holdsFlag(attributes, "italic");
     style.highlightColor = colour("background");
     style.highlighted = style.highlightColor.has_value();
     style.alignment = ViewerCompositionHelper::_panelAlignmentFromDeltaAttributes(&attributes);

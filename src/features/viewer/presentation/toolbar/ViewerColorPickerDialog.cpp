@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -41,6 +42,39 @@ QPushButton* recentSwatch(std::uint32_t argb, QWidget* parent) {
     return button;
 }
 
+// The wheel is a part of the picker, not a dialog of its own: the keys that would close it
+// (and leave the picker without it) go on to the picker, where Escape cancels and Enter
+// applies.
+class EmbeddedWheel : public QColorDialog {
+public:
+    explicit EmbeddedWheel(QWidget* parent) : QColorDialog(parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Enter:
+        case Qt::Key_Return: event->ignore(); return;
+        default: QColorDialog::keyPressEvent(event);
+        }
+    }
+};
+
+// The wheel's custom colours would be a second list of colours kept beside the recent ones,
+// written by Qt into settings of its own: that part is not shown.
+void hideCustomColours(QColorDialog& wheel) {
+    const QString title = QColorDialog::tr("&Custom colors");
+    const QString add = QColorDialog::tr("&Add to Custom Colors");
+    for (auto* label : wheel.findChildren<QLabel*>()) {
+        if (label->text() != title) continue;
+        label->hide();
+        if (label->buddy()) label->buddy()->hide();
+    }
+    for (auto* button : wheel.findChildren<QPushButton*>()) {
+        if (button->text() == add) button->hide();
+    }
+}
+
 }  // namespace
 
 ViewerColorPickerDialog::ViewerColorPickerDialog(QWidget* parent, std::uint32_t initial, const QString& heading,
@@ -58,9 +92,10 @@ ViewerColorPickerDialog::ViewerColorPickerDialog(QWidget* parent, std::uint32_t 
     column->addWidget(title);
     column->addWidget(new QLabel(QStringLiteral("Rueda"), this));
 
-    _wheel = new QColorDialog(this);
+    _wheel = new EmbeddedWheel(this);
     _wheel->setWindowFlags(Qt::Widget);  // shown inside this dialog, not as a window of its own
     _wheel->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog | QColorDialog::ShowAlphaChannel);
+    hideCustomColours(*_wheel);
     _wheel->setCurrentColor(QColor::fromRgba(initial));
     column->addWidget(_wheel);
 

@@ -170,8 +170,9 @@ void ViewerToolbarColorField::openMenu() {
     connect(menu, &ViewerToolbarColorMenuPanel::clearRequested, menu, [onClear = _setup.onClear] { onClear(); });
     connect(menu, &ViewerToolbarColorMenuPanel::customRequested, menu,
             [picker = &_picker, owner = _owner, start = _setup.value, heading = _setup.menuTitle.value_or(_setup.tooltip),
-             recent = _setup.recent, onChanged = _setup.onChanged] {
-                runDetached(pickCustom(*picker, owner, start, heading, recent, onChanged),
+             recent = _setup.recent, onChanged = _setup.onChanged, targetCheck = _setup.targetCheck] {
+                std::function<bool()> stillApplies = targetCheck ? targetCheck() : std::function<bool()>();
+                runDetached(pickCustom(*picker, owner, start, heading, recent, onChanged, std::move(stillApplies)),
                             "ViewerToolbarColorField::pickCustom");
             });
     menu->adjustSize();
@@ -181,13 +182,15 @@ void ViewerToolbarColorField::openMenu() {
 
 QCoro::Task<> ViewerToolbarColorField::pickCustom(ViewerColorPicker& picker, QPointer<QWidget> owner,
                                                   std::uint32_t start, QString heading, ViewerRecentColors* recent,
-                                                  std::function<void(std::uint32_t)> onChanged) {
+                                                  std::function<void(std::uint32_t)> onChanged,
+                                                  std::function<bool()> stillApplies) {
     if (!owner) co_return;
     std::vector<std::uint32_t> recentColors;
     if (recent) recentColors = recent->colors();
     QWidget* parent = owner->window();
     const std::uint32_t answer = co_await picker.pick(parent, start, heading, recentColors);
     if (!owner || !owner->isVisible()) co_return;
+    if (stillApplies && !stillApplies()) co_return;  // another element, or none, is selected now
     if (recent) recent->remember(answer);
     if (onChanged) onChanged(answer);
 }

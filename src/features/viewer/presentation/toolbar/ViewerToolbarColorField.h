@@ -83,6 +83,9 @@ public:
         std::optional<QString> menuTitle{};
         std::optional<QString> clearLabel{};
         std::function<void()> onClear{};
+        // Asked as the advanced picker opens, for the test its answer must still pass when it
+        // comes back (the same element selected); without it the answer always applies.
+        std::function<std::function<bool()>()> targetCheck{};
     };
 
     // `owner` outlives this field (the field is rebuilt with every state): it parents the
@@ -95,10 +98,13 @@ public:
     void openMenu();
 
     // The advanced picker for any colour control: start at `start`, remember the answer in
-    // `recent`, then hand it on. Nothing happens when `owner` is gone or hidden by then.
+    // `recent`, then hand it on. Nothing happens when `owner` is gone or hidden by then, or
+    // when `stillApplies` (if given) answers false: the picker waits for the user while the
+    // editor goes on, and a colour is for what was selected when it was asked for.
     static QCoro::Task<> pickCustom(ViewerColorPicker& picker, QPointer<QWidget> owner, std::uint32_t start,
                                     QString heading, ViewerRecentColors* recent,
-                                    std::function<void(std::uint32_t)> onChanged);
+                                    std::function<void(std::uint32_t)> onChanged,
+                                    std::function<bool()> stillApplies = {});
 
 private:
     Setup _setup;

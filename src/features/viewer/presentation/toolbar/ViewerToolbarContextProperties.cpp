@@ -16,6 +16,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <utility>
 
 namespace zentrova {
 
@@ -99,6 +100,12 @@ ViewerToolbarContextProperties::ViewerToolbarContextProperties(ViewerBloc& bloc,
     setVisible(false);
 }
 
+ViewerToolbarContextProperties::~ViewerToolbarContextProperties() {
+    // The controls go while this is whole: a slider held now ends its gesture through it.
+    delete std::exchange(_content, nullptr);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 void ViewerToolbarContextProperties::setInputs(const ViewerState& state, std::optional<ImageFrameComponent> image,
                                                std::optional<AnnotationElement> annotation,
                                                std::optional<ViewerRichTextPanelRuntime> runtime) {
@@ -143,13 +150,10 @@ void ViewerToolbarContextProperties::_rebuild() {
     } else {
         static_cast<QHBoxLayout*>(this->layout())->insertWidget(0, row);
         for (auto* slider : row->findChildren<ViewerToolbarLabeledSlider*>()) {
-            // The steps of one drag are one change to undo.
-            connect(slider, &ViewerToolbarLabeledSlider::dragStarted, this,
-                    [this] { _bloc.add(ViewerInteractionStarted{}); });
-            connect(slider, &ViewerToolbarLabeledSlider::dragFinished, this, [this] {
-                _bloc.add(ViewerInteractionFinished{});
-                if (_rebuildPending) _rebuild();
-            });
+            // The steps of one hold are one change to undo.
+            connect(slider, &ViewerToolbarLabeledSlider::dragStarted, this, &ViewerToolbarContextProperties::_holdStarted);
+            connect(slider, &ViewerToolbarLabeledSlider::dragFinished, this,
+                    &ViewerToolbarContextProperties::_holdFinished);
         }
     }
     _content = row;
@@ -158,6 +162,44 @@ void ViewerToolbarContextProperties::_rebuild() {
 }
 
 void ViewerToolbarContextProperties::_send(const ViewerPropertiesChanged& event) { _bloc.add(event); }
+
+void ViewerToolbarContextProperties::_holdStarted() { _bloc.add(ViewerPropertyGestureStarted{}); }
+
+void ViewerToolbarContextProperties::_holdFinished() {
+    _bloc.add(ViewerPropertyGestureFinished{});
+    if (!_rebuildPending) return;
+    // Once the release (or the hiding that ended the hold) has left the slider: the rebuild
+    // takes the slider away.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!_rebuildPending) return;
+            if (_content) {
+                for (auto* slider : _content->findChildren<ViewerToolbarLabeledSlider*>()) {
+                    if (slider->isDragging()) return;  // held again meanwhile: its release comes back here
+                }
+            }
+            _rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+std::pair<std::optional<QString>, int> ViewerToolbarContextProperties::_colorTarget() const {
+    const ViewerState& s = _bloc.state();
+    if (!s.selectedElementId) return {std::nullopt, static_cast<int>(s.activeTool)};
+    for (const auto& element : s.frame->elements()) {
+        if (elementId(element) != *s.selectedElementId) continue;
+        const auto* a = std::get_if<AnnotationElement>(&element);
+        return {s.selectedElementId, a ? static_cast<int>(a->type) : -1};
+    }
+    return {s.selectedElementId, -2};
+}
+
+std::function<bool()> ViewerToolbarContextProperties::_sameColorTarget() {
+    return [self = QPointer<ViewerToolbarContextProperties>(this), target = _colorTarget()] {
+        return self && self->_colorTarget() == target;
+    };
+}
 
 void ViewerToolbarContextProperties::_applyAnnotationColor(std::uint32_t argb) {
     if (_kind == AnnotationType::richTextPanel && _hasRuntimeSelection()) {
@@ -210,7 +252,8 @@ void ViewerToolbarContextProperties::_buildContextualProperties(QWidget* rowWidg
         .palette = kAnnotationPalette,
         .tooltip = rich ? QStringLiteral("Color del texto") : QStringLiteral("Selecciona el color de la herramienta"),
         .recent = &ViewerRecentColors::annotation(),
-        .onChanged = [this](std::uint32_t argb) { _applyAnnotationColor(argb); }};
+        .onChanged = [this](std::uint32_t argb) { _applyAnnotationColor(argb); },
+        .targetCheck = [this] { return _sameColorTarget(); }};
     auto* colourField = new ViewerToolbarColorField(std::move(colour), _picker, this);
     colourField->setObjectName(QStringLiteral("propertyColor"));
     row->addWidget(colourField);
@@ -307,7 +350,8 @@ void ViewerToolbarContextProperties::_buildContextualProperties(QWidget* rowWidg
                     if (runtime.beginEditing) runtime.beginEditing();
                     if (runtime.applyHighlightColor) runtime.applyHighlightColor(argb);
                 }
-            }};
+            },
+        .targetCheck = [this] { return _sameColorTarget(); }};
     if (selection && _runtime->isHighlighted) {
         highlight.clearLabel = QStringLiteral("Quitar resaltado");
         highlight.onClear = [this] {
@@ -369,9 +413,10 @@ void ViewerToolbarContextProperties::_buildContextualProperties(QWidget* rowWidg
          .onBorderWidthChanged = [this](double v) { _send({.panelBorderWidth = v}); },
          .onDragging =
              [this](bool held) {
-                 if (held) _bloc.add(ViewerInteractionStarted{});
-                 else _bloc.add(ViewerInteractionFinished{});
-             }},
+                 if (held) _holdStarted();
+                 else _holdFinished();
+             },
+         .targetCheck = [this] { return _sameColorTarget(); }},
         _picker, this);
     panelStyle->setObjectName(QStringLiteral("propertyPanelStyle"));
     row->addWidget(panelStyle);
@@ -388,7 +433,8 @@ void ViewerToolbarContextProperties::_buildImageProperties(QWidget* rowWidget, c
          .tooltip = QStringLiteral("Color del frame"),
          .recent = &ViewerRecentColors::frame(),
          .onChanged = [this](std::uint32_t argb) { _applyFrameBackgroundColor(argb); },
-         .menuTitle = QStringLiteral("Selecciona el color del frame")},
+         .menuTitle = QStringLiteral("Selecciona el color del frame"),
+         .targetCheck = [this] { return _sameColorTarget(); }},
         _picker, this);
     frameColour->setObjectName(QStringLiteral("propertyFrameColor"));
     row->addWidget(frameColour);

@@ -20,7 +20,8 @@ class ViewerDialogs;
 // selected mark, panel or image, each control ending in an editor event (or, for text
 // selected inside a panel being edited, in a formatting command of the inline editor).
 // The row is rebuilt whenever what it shows changes, except while one of its sliders is
-// held: the drag would lose its slider, so the rebuild waits for the release.
+// held (by its handle or its groove): the hold would lose its slider, so the rebuild waits
+// for the release.
 class ViewerToolbarContextProperties : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +33,7 @@ public:
 
     ViewerToolbarContextProperties(ViewerBloc& bloc, ViewerDialogs& dialogs, ViewerColorPicker& picker,
                                    QWidget* parent = nullptr);
+    ~ViewerToolbarContextProperties() override;
 
     void setInputs(const ViewerState& state, std::optional<ImageFrameComponent> image,
                    std::optional<AnnotationElement> annotation, std::optional<ViewerRichTextPanelRuntime> runtime);
@@ -47,6 +49,12 @@ private:
     void _buildImageProperties(QWidget* row, const ImageFrameComponent& image);
     bool _hasRuntimeSelection() const { return _runtime && _runtime->hasSelection; }
     void _send(const ViewerPropertiesChanged& event);
+    void _holdStarted();
+    void _holdFinished();
+    // What a colour chosen now would change: the selected element's id and kind, or the tool.
+    std::pair<std::optional<QString>, int> _colorTarget() const;
+    // Taken when the advanced picker opens: true while its answer still goes where it was meant to.
+    std::function<bool()> _sameColorTarget();
     QCoro::Task<> _editText(QString current);
 
     ViewerBloc& _bloc;

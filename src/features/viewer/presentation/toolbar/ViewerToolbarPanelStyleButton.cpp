@@ -76,8 +76,9 @@ ViewerToolbarPanelStyleMenu::ViewerToolbarPanelStyleMenu(ViewerPanelStyleValues 
                 if (self) applied(argb);
                 else if (send) send(argb);
             };
+            std::function<bool()> stillApplies = _values.targetCheck ? _values.targetCheck() : std::function<bool()>();
             runDetached(ViewerToolbarColorField::pickCustom(_picker, _owner, start, QStringLiteral("Selecciona un color"),
-                                                            _values.recent, both),
+                                                            _values.recent, both, std::move(stillApplies)),
                         "ViewerToolbarPanelStyleMenu::pickCustom");
         });
         column->addLayout(row);
@@ -96,11 +97,13 @@ ViewerToolbarPanelStyleMenu::ViewerToolbarPanelStyleMenu(ViewerPanelStyleValues 
         },
         260, this);
     width->setObjectName(QStringLiteral("panelBorderWidth"));
-    connect(width, &ViewerToolbarLabeledSlider::dragStarted, this, [this] {
-        if (_values.onDragging) _values.onDragging(true);
+    // The slider may end its hold as it goes with this menu, after the menu's own members:
+    // the handlers hold what they need themselves.
+    connect(width, &ViewerToolbarLabeledSlider::dragStarted, width, [onDragging = _values.onDragging] {
+        if (onDragging) onDragging(true);
     });
-    connect(width, &ViewerToolbarLabeledSlider::dragFinished, this, [this] {
-        if (_values.onDragging) _values.onDragging(false);
+    connect(width, &ViewerToolbarLabeledSlider::dragFinished, width, [onDragging = _values.onDragging] {
+        if (onDragging) onDragging(false);
     });
     column->addWidget(width);
 }

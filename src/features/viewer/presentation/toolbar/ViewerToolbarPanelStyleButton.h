@@ -29,6 +29,8 @@ struct ViewerPanelStyleValues {
     std::function<void(double)> onBorderWidthChanged{};
     // True while the width slider is held, false at its release.
     std::function<void(bool)> onDragging{};
+    // See ViewerToolbarColorField::Setup::targetCheck.
+    std::function<std::function<bool()>()> targetCheck{};
 };
 
 // The panel style menu: background, border colour and border width of a rich-text panel.
