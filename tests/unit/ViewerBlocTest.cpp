@@ -167,7 +167,27 @@ TEST_F(ViewerBlocTest, TextEditsOfTheSelectedMark) {
     bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("Hola\r\n  "), QStringLiteral(R"([{"insert":"Hola\n"}])")});
     EXPECT_EQ(last().text, "Hola");
     EXPECT_EQ(last().richTextDelta, QStringLiteral(R"([{"insert":"Hola\n"}])"));
-    EXPECT_EQ(s().undoStack.size(), panelSteps);  // no undo step for typing
+    // A run of typing is one step: its first change opens it, the next ones join it, and a
+    // repeat of what the panel holds changes nothing at all.
+    EXPECT_EQ(s().undoStack.size(), panelSteps + 1);
+    bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("Hola m"), QStringLiteral(R"([{"insert":"Hola m\n"}])")});
+    EXPECT_EQ(s().undoStack.size(), panelSteps + 1);
+    const FramePtr typed = s().frame;
+    bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("Hola m"), QStringLiteral(R"([{"insert":"Hola m\n"}])")});
+    EXPECT_EQ(s().frame, typed);
+    // Anything else changing the document ends the run; a formatting command opens a step.
+    bloc.add(ViewerPropertiesChanged{.textSize = 30});
+    bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("Hola mu"), QStringLiteral(R"([{"insert":"Hola mu\n"}])")});
+    EXPECT_EQ(s().undoStack.size(), panelSteps + 3);
+    bloc.add(ViewerSelectedElementRichTextUpdated{
+        QStringLiteral("Hola mu"), QStringLiteral(R"([{"attributes":{"bold":true},"insert":"Hola mu"},{"insert":"\n"}])"),
+        true});
+    EXPECT_EQ(s().undoStack.size(), panelSteps + 4);
+    // A value for new marks that leaves the panel as it is (a highlight colour the editor
+    // applies to words itself) is no step.
+    bloc.add(ViewerPropertiesChanged{.highlightColor = 0xFFFFEB3B});
+    EXPECT_EQ(s().undoStack.size(), panelSteps + 4);
+    EXPECT_EQ(s().activeTextHighlightColor, 0xFFFFEB3Bu);
 }
 
 }  // namespace

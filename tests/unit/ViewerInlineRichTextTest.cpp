@@ -10,6 +10,7 @@
 #include "features/viewer/presentation/toolbar/ViewerToolbar.h"
 #include "ViewerScreenFixture.h"
 
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
@@ -126,8 +127,11 @@ TEST_F(ViewerInlineRichTextTest, TheDocumentAPanelOpensWith) {
     const std::vector<Case> cases{
         {QString(), QStringLiteral("palabra   \n"), QStringLiteral("palabra"), R"([{"insert":"palabra\n"}])"},
         {QStringLiteral("  "), QStringLiteral("uno"), QStringLiteral("uno"), R"([{"insert":"uno\n"}])"},
-        {QStringLiteral("{not json"), QStringLiteral("ignorado"), QString(), R"([{"insert":"\n"}])"},
-        {QStringLiteral(R"({"insert":"x"})"), QStringLiteral("ignorado"), QString(), R"([{"insert":"\n"}])"},
+        // A Delta that cannot be read: the painter shows the plain text, and so does the editor.
+        {QStringLiteral("{not json"), QStringLiteral("Hola mundo"), QStringLiteral("Hola mundo"),
+         R"([{"insert":"Hola mundo\n"}])"},
+        {QStringLiteral(R"({"insert":"x"})"), QStringLiteral("uno"), QStringLiteral("uno"), R"([{"insert":"uno\n"}])"},
+        {QStringLiteral(R"([{"insert":"\ud800"}])"), QString(), QString(), R"([{"insert":"\n"}])"},
         {QStringLiteral(R"([{"insert":"A","attributes":{"bold":true,"underline":true}},{"insert":{"image":"x"}},)"
                         R"({"insert":"b","attributes":{"color":"#12"}},{"insert":"\n","attributes":{"align":"right"}}])"),
          QString(), QStringLiteral("Ab"), QString()},
@@ -195,7 +199,8 @@ TEST_F(ViewerInlineRichTextTest, FormattingCommandsAreOneStepEachAndUndoBringsTh
     EXPECT_EQ(delta(), Json::parse(R"([{"insert":"uno dos tres\n"}])"));
     EXPECT_EQ(panel().text, "uno dos tres");
 
-    // Undo while typing in it: the editor shows the undone text, the caret at the start.
+    // Undo while typing in it: the undone text is painted (undo clears the selection, which
+    // closes the editor).
     bloc.add(ViewerElementSelected{panelId});
     editor()._beginRichTextEditing(panelId);
     ASSERT_TRUE(test::waitUntil([&] { return view()->hasFocus(); }));
@@ -206,6 +211,7 @@ TEST_F(ViewerInlineRichTextTest, FormattingCommandsAreOneStepEachAndUndoBringsTh
     EXPECT_EQ(panel().text, "uno dos tres cuatro!");
     QTest::keyClick(page.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(panel().text, "uno dos tres cuatro");
+    EXPECT_EQ(editor().document(), nullptr);
     QTest::keyClick(page.get(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(panel().text, "uno dos tres cuatro!");
     EXPECT_EQ(delta().back(), Json::parse(R"({"insert":"\n"})"));
@@ -237,6 +243,45 @@ TEST_F(ViewerInlineRichTextTest, ADoubleClickOnThePaintedPanelEditsItAtEveryZoom
         EXPECT_FALSE(editor().isInlineEditing());
         EXPECT_EQ(s().selectedElementId, panelId);
     }
+}
+
+TEST_F(ViewerInlineRichTextTest, TheToolbarKeepsTheTextsKeyboardAndEachChangeAroundTypingIsItsOwnStep) {
+    open(shot);
+    placePanel({300, 200});
+    ASSERT_TRUE(test::waitUntil([&] { return view() && view()->hasFocus(); }));
+    QTest::keyClicks(view(), QStringLiteral("uno"));
+    const size_t typed = s().undoStack.size();
+
+    // A click on a control of the toolbar's row leaves the keyboard in the text.
+    auto* shadow = page->toolbar()->findChild<QAbstractButton*>(QStringLiteral("propertyShadow"));
+    ASSERT_NE(shadow, nullptr);
+    QTest::mouseClick(shadow, Qt::LeftButton);
+    test::pump(10);
+    EXPECT_TRUE(view()->hasFocus());
+    EXPECT_TRUE(editor().isInlineEditing());
+    EXPECT_EQ(s().undoStack.size(), typed + 1);
+
+    // Typing after it is a step of its own: one undo takes back the typing only.
+    QTest::keyClicks(view(), QStringLiteral(" dos"));
+    EXPECT_EQ(s().undoStack.size(), typed + 2);
+    const bool shadowAfterClick = panel().hasShadow;
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(panel().text, "uno");
+    EXPECT_EQ(panel().hasShadow, shadowAfterClick);
+
+    // A change from outside while the panel is typed in: the editor shows it, the caret at the
+    // start, and sends nothing back.
+    bloc.add(ViewerElementSelected{panelId});
+    editor()._beginRichTextEditing(panelId);
+    ASSERT_TRUE(test::waitUntil([&] { return view()->hasFocus(); }));
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    events.clear();
+    bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("otro"), QStringLiteral(R"([{"insert":"otro\n"}])")});
+    EXPECT_EQ(ViewerRichTextCodec::plainTextFromDocument(*editor().document()), "otro");
+    EXPECT_EQ(view()->textCursor().position(), 0);
+    EXPECT_EQ(count<ViewerSelectedElementRichTextUpdated>(), 1);  // the one sent above
+    // The editor keeps no history of its own behind the editor's back.
+    EXPECT_FALSE(editor().document()->isUndoRedoEnabled());
 }
 
 TEST_F(ViewerInlineRichTextTest, TheWheelOverTheEditedPanelScrollsItsTextAndNeverZooms) {

@@ -131,7 +131,8 @@ TEST_F(ViewerPropertyGestureTest, AHoldCutShortIsOneStepAndLeavesLaterEditsTheir
         ASSERT_NE(held, before) << "the hold changed the panel";
         EXPECT_EQ(s().undoStack.size(), steps + 1) << "the hold is one step as it ends";
         // Later edits: two property changes and two new arrows, each a step of its own.
-        bloc.add(ViewerPropertiesChanged{.color = 0xFF00FF00});
+        // (New panels take the last colour chosen: each round picks another.)
+        bloc.add(ViewerPropertiesChanged{.color = 0xFF00FF00 + static_cast<std::uint32_t>(cut)});
         bloc.add(ViewerPropertiesChanged{.textSize = 30});
         EXPECT_EQ(s().undoStack.size(), steps + 3);
         place(AnnotationType::arrow, {500, 400}, QPointF(600, 450));

@@ -161,7 +161,7 @@ void ViewerBloc::_onPropertiesChanged(const ViewerPropertiesChanged& e) {
     }
     std::vector<CanvasElement> elements = s.frame->elements();
     const auto& a = std::get<AnnotationElement>(elements[*selected]);
-    elements[*selected] = a.copyWith({.backgroundColor = e.panelBackgroundColor,
+    AnnotationElement changed = a.copyWith({.backgroundColor = e.panelBackgroundColor,
                                       .color = e.color,
                                       .fontFamily = e.fontFamily,
                                       .hasShadow = e.hasShadow,
@@ -173,6 +173,13 @@ void ViewerBloc::_onPropertiesChanged(const ViewerPropertiesChanged& e) {
                                       .panelBorderWidth = e.panelBorderWidth,
                                       .strokeWidth = e.strokeWidth,
                                       .textSize = e.textSize});
+    if (changed == a) {
+        // Only the values for new marks change (a highlight colour picked for words of a panel,
+        // which the panel's editor applies as a step of its own): nothing to undo.
+        emitState(s.copyWith(active));
+        return;
+    }
+    elements[*selected] = std::move(changed);
     active.frame = s.frame->copyWith(std::nullopt, std::move(elements));
     // A slider held down sends a change for every step; its release records them as one.
     if (_propertyGestureStartFrame || _interactionStartFrame) {

@@ -190,6 +190,9 @@ private:
     QString _folderPath;
     FramePtr _drawingStartFrame;
     FramePtr _interactionStartFrame;
+    // The frame the last rich-text change made: a run of typing goes on only from there. Not
+    // kept alive by this: a frame no one shows any more ends the run anyway.
+    std::weak_ptr<const FrameState> _richTextRunFrame;
     // The frame before a held toolbar control's first change, while it is held: kept apart
     // from the canvas drag's, which an undo drops while this one is kept.
     FramePtr _propertyGestureStartFrame;

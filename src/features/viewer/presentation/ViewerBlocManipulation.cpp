@@ -469,17 +469,20 @@ void ViewerBloc::_onSelectedElementRichTextUpdated(const ViewerSelectedElementRi
     while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
     std::vector<CanvasElement> elements = s.frame->elements();
     AnnotationElement edited = a.copyWith({.richTextDelta = event.deltaJson, .text = text});
-    const bool changed = edited != a;  // a flush repeats what the panel already holds
+    // A flush of what the panel already holds changes nothing: no draft, nothing unsaved.
+    if (edited == a) return;
     elements[*index] = std::move(edited);
     FramePtr next = s.frame->copyWith(std::nullopt, std::move(elements));
-    if (event.startsUndoStep && changed) {
+    // The rest of a run of typing joins the step its first keystroke opened, unless anything
+    // else changed the document since the run's last keystroke.
+    const bool continuesRun = !event.startsUndoStep && _richTextRunFrame.lock() == s.frame;
+    if (!continuesRun) {
         _commitFrame(std::move(next), s.frame, {.selectedElementId = s.selectedElementId});
-        return;
+    } else {
+        emitState(s.copyWith({.frame = std::move(next), .clearRecoveredSession = true}));
+        _scheduleAutoSave();
     }
-    // The rest of a run of typing: the draft keeps it, the step opened by the run's first
-    // keystroke undoes all of it.
-    emitState(s.copyWith({.frame = std::move(next), .clearRecoveredSession = true}));
-    _scheduleAutoSave();
+    _richTextRunFrame = state().frame;
 }
 
 }  // namespace zentrova

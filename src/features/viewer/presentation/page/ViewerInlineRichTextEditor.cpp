@@ -82,6 +82,11 @@ private:
     QColor _borderColor;
 };
 
+bool isDeltaList(const QString& json) {
+    const nlohmann::json parsed = nlohmann::json::parse(json.toStdString(), nullptr, false);
+    return !parsed.is_discarded() && parsed.is_array();
+}
+
 QRectF storedPanelBox(const AnnotationElement& panel) {
     return panel.endPosition ? Helper::normalizedRect(panel.position, *panel.endPosition)
                              : QRectF(panel.position, QSizeF(Helper::kDefaultPanelWidth, Helper::kDefaultPanelHeight));
@@ -142,10 +147,19 @@ void ViewerInlineRichTextEditor::_syncRichTextEditor(const ViewerState& state, d
         _disposeRichTextEditor();
         return;
     }
-    const QString delta = Codec::normalizeDelta(panel->richTextDelta, panel->text);
+    QString delta = Codec::normalizeDelta(panel->richTextDelta, panel->text);
+    const bool echo = _document && _editingPanelId == panel->id && delta == _lastDeltaJson;
+    if (!echo && !isDeltaList(delta)) {
+        // The painter shows such a panel's plain text; the editor opens the same text rather
+        // than an empty document that the first flush would write over it.
+        delta = Codec::normalizeDelta(std::nullopt, panel->text);
+    }
     const QRectF box = Helper::richTextPanelRect(*panel, &state.frame->elements(), zoom);
     const RichTextBase base = _richTextPanelBaseStyle(*panel, _richTextPanelScale(*panel, box));
     if (_document && _view && _editingPanelId == panel->id) {
+        // States published while the editor's own change is being handled (a held slider's
+        // step recorded first, say) are on the way to that change, not changes from outside.
+        if (_sending) return;
         if (delta != _lastDeltaJson && !_applyingDocument) {
             // Undo, redo or another change from outside: the editor shows it.
             _replaceDocument(delta, base);
@@ -190,6 +204,9 @@ void ViewerInlineRichTextEditor::_replaceDocument(const QString& delta, const Ri
     _document = document.release();
     _document->setParent(_view);  // released with the view
     Codec::bindView(*_view, *_document);
+    // The editor's history is the document's: a second one inside the text would undo a new
+    // zoom's look, or text, behind its back (the view's menu offers it).
+    _document->setUndoRedoEnabled(false);
     connect(_document, &QTextDocument::contentsChanged, this, [this, document = _document.data()] {
         if (document == _document) invokeControlCallback(std::function<void()>([this] { _handleRichTextControllerChanged(); }), "panel text");
     });
@@ -255,8 +272,11 @@ void ViewerInlineRichTextEditor::_flushRichTextControllerToState() {
 }
 
 void ViewerInlineRichTextEditor::_send(bool startsUndoStep) {
+    const bool wasSending = _sending;
+    _sending = true;
     _bloc.add(ViewerSelectedElementRichTextUpdated{Codec::plainTextFromDocument(*_document), _lastDeltaJson,
                                                    startsUndoStep});
+    _sending = wasSending;
 }
 
 void ViewerInlineRichTextEditor::_onFocusLost(Qt::FocusReason reason) {

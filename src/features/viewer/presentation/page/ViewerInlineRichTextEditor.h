@@ -94,6 +94,7 @@ private:
     QString _editingPanelId;
     QString _lastDeltaJson;
     bool _applyingDocument = false;
+    bool _sending = false;  // the editor's own change is on its way through the editor's state
     bool _focusRequested = false;
     bool _inlineEditing = false;
     // A run of typing is one step to undo: its first change opens the step.

@@ -60,6 +60,9 @@ ViewerToolbar::ViewerToolbar(ViewerBloc& bloc, ViewerDialogs& dialogs, QWidget* 
     // The row scrolls sideways when the window is too narrow for it.
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // A click on a control of the row leaves the keyboard where it was (the text of a panel
+    // being typed in keeps it): Qt gives it to the nearest parent that takes focus otherwise.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
