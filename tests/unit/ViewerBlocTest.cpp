@@ -188,6 +188,23 @@ TEST_F(ViewerBlocTest, TextEditsOfTheSelectedMark) {
     bloc.add(ViewerPropertiesChanged{.highlightColor = 0xFFFFEB3B});
     EXPECT_EQ(s().undoStack.size(), panelSteps + 4);
     EXPECT_EQ(s().activeTextHighlightColor, 0xFFFFEB3Bu);
+    // Typing while a slider is held is not part of the slider's step, and typing after an
+    // undo and a redo does not join the step redone.
+    bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("Hola mun"), QStringLiteral(R"([{"insert":"Hola mun\n"}])")});
+    bloc.add(ViewerPropertyGestureStarted{});
+    bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("Hola mund"), QStringLiteral(R"([{"insert":"Hola mund\n"}])")});
+    bloc.add(ViewerPropertiesChanged{.textSize = 44});
+    bloc.add(ViewerPropertyGestureFinished{});
+    EXPECT_EQ(s().undoStack.size(), panelSteps + 6);  // "Hola mun" went on from the last change
+    const QString panel = *s().selectedElementId;
+    bloc.add(ViewerUndoRequested{});
+    bloc.add(ViewerRedoRequested{});
+    bloc.add(ViewerElementSelected{panel});
+    bloc.add(ViewerSelectedElementRichTextUpdated{QStringLiteral("Hola mundo"), QStringLiteral(R"([{"insert":"Hola mundo\n"}])")});
+    EXPECT_EQ(s().undoStack.size(), panelSteps + 7);
+    bloc.add(ViewerUndoRequested{});
+    EXPECT_EQ(last().text, "Hola mund");
+    EXPECT_EQ(last().textSize, 44);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ViewerScreenFixture.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
@@ -131,6 +132,8 @@ TEST_F(ViewerInlineRichTextTest, TheDocumentAPanelOpensWith) {
         {QStringLiteral("{not json"), QStringLiteral("Hola mundo"), QStringLiteral("Hola mundo"),
          R"([{"insert":"Hola mundo\n"}])"},
         {QStringLiteral(R"({"insert":"x"})"), QStringLiteral("uno"), QStringLiteral("uno"), R"([{"insert":"uno\n"}])"},
+        {QStringLiteral(R"( [ {"insert": "Hola"} ] )"), QStringLiteral("Hola"), QStringLiteral("Hola"),
+         R"([{"insert":"Hola\n"}])"},
         {QStringLiteral(R"([{"insert":"\ud800"}])"), QString(), QString(), R"([{"insert":"\n"}])"},
         {QStringLiteral(R"([{"insert":"A","attributes":{"bold":true,"underline":true}},{"insert":{"image":"x"}},)"
                         R"({"insert":"b","attributes":{"color":"#12"}},{"insert":"\n","attributes":{"align":"right"}}])"),
@@ -152,8 +155,17 @@ TEST_F(ViewerInlineRichTextTest, TheDocumentAPanelOpensWith) {
         if (!c.json.isEmpty()) {
             EXPECT_EQ(ViewerRichTextCodec::deltaJsonFromDocument(*editor().document()), c.json);
         }
-        // Typing into what was read keeps the rest of the text.
+        // Opened and closed untouched: nothing is written, nothing to undo, however the stored
+        // form was written.
         panelId = QStringLiteral("p");
+        const AnnotationElement stored = panel();
+        const size_t steps = s().undoStack.size();
+        editor()._beginRichTextEditing(panelId);
+        ASSERT_TRUE(test::waitUntil([&] { return view()->hasFocus(); }));
+        QTest::keyClick(view(), Qt::Key_Escape);
+        EXPECT_EQ(panel(), stored);
+        EXPECT_EQ(s().undoStack.size(), steps);
+        // Typing into what was read keeps the rest of the text.
         editor()._beginRichTextEditing(panelId);
         ASSERT_TRUE(test::waitUntil([&] { return view()->hasFocus(); }));
         QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
@@ -252,9 +264,14 @@ TEST_F(ViewerInlineRichTextTest, TheToolbarKeepsTheTextsKeyboardAndEachChangeAro
     QTest::keyClicks(view(), QStringLiteral("uno"));
     const size_t typed = s().undoStack.size();
 
-    // A click on a control of the toolbar's row leaves the keyboard in the text.
+    // A click on a control of the toolbar's row leaves the keyboard in the text (the control in
+    // view, where a click reaches it and its parents).
     auto* shadow = page->toolbar()->findChild<QAbstractButton*>(QStringLiteral("propertyShadow"));
     ASSERT_NE(shadow, nullptr);
+    page->toolbar()->findChild<QScrollArea*>()->ensureWidgetVisible(shadow);
+    test::pump(10);
+    const QPoint onPage = shadow->mapTo(page.get(), shadow->rect().center());
+    ASSERT_EQ(page->childAt(onPage), shadow);
     QTest::mouseClick(shadow, Qt::LeftButton);
     test::pump(10);
     EXPECT_TRUE(view()->hasFocus());

@@ -67,6 +67,7 @@ void ViewerBloc::_stepThroughHistory(std::vector<FramePtr> ViewerState::*from, s
     // Undo or redo in the middle of a drag first drops what the drag did so far (the mark
     // being drawn, the move or resize under way), then steps from the frame before it.
     const bool abandoned = _abandonGesture();
+    _richTextRunFrame.reset();  // typing after an undo or a redo is a step of its own
     const ViewerState& s = state();
     if ((s.*from).empty()) {
         if (abandoned) _scheduleAutoSave();

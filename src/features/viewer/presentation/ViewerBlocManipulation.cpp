@@ -475,7 +475,10 @@ void ViewerBloc::_onSelectedElementRichTextUpdated(const ViewerSelectedElementRi
     FramePtr next = s.frame->copyWith(std::nullopt, std::move(elements));
     // The rest of a run of typing joins the step its first keystroke opened, unless anything
     // else changed the document since the run's last keystroke.
-    const bool continuesRun = !event.startsUndoStep && _richTextRunFrame.lock() == s.frame;
+    // A slider held or a mark dragged meanwhile records its own step at its end; typing does not
+    // join it.
+    const bool continuesRun = !event.startsUndoStep && _richTextRunFrame.lock() == s.frame &&
+                              !_propertyGestureStartFrame && !_interactionStartFrame;
     if (!continuesRun) {
         _commitFrame(std::move(next), s.frame, {.selectedElementId = s.selectedElementId});
     } else {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -214,6 +215,7 @@ void ViewerInlineRichTextEditor::_replaceDocument(const QString& delta, const Ri
     caret.movePosition(QTextCursor::Start);
     _view->setTextCursor(caret);
     _lastDeltaJson = delta;
+    _documentJsonAsLoaded = Codec::deltaJsonFromDocument(*_document);
     _typingRunOpen = false;
     _applyingDocument = false;
     if (previous) {
@@ -239,6 +241,8 @@ void ViewerInlineRichTextEditor::_disposeRichTextEditor() {
     if (_overlay) _overlay->hide();
     _editingPanelId.clear();
     _lastDeltaJson.clear();
+    _documentJsonAsLoaded.clear();
+    _sending = false;
     _focusRequested = false;
     _inlineEditing = false;
     _typingRunOpen = false;
@@ -259,6 +263,7 @@ void ViewerInlineRichTextEditor::_handleRichTextControllerChanged() {
         return;
     }
     _lastDeltaJson = json;
+    _documentJsonAsLoaded.clear();  // changed by the user: every flush from now on writes
     const bool startsStep = !_typingRunOpen;
     _typingRunOpen = true;
     _send(startsStep);
@@ -267,16 +272,19 @@ void ViewerInlineRichTextEditor::_handleRichTextControllerChanged() {
 
 void ViewerInlineRichTextEditor::_flushRichTextControllerToState() {
     if (!_attached || !_document || _editingPanelId.isEmpty()) return;
-    _lastDeltaJson = Codec::deltaJsonFromDocument(*_document);
+    const QString json = Codec::deltaJsonFromDocument(*_document);
+    // A document left as it was loaded holds nothing new, though its stored form may be
+    // written differently (spacing, a missing final newline, or unreadable and shown from the
+    // plain text): writing it would be a change the user never made.
+    if (json == _documentJsonAsLoaded) return;
+    _lastDeltaJson = json;
     _send(false);
 }
 
 void ViewerInlineRichTextEditor::_send(bool startsUndoStep) {
-    const bool wasSending = _sending;
-    _sending = true;
+    const QScopedValueRollback<bool> sending(_sending, true);
     _bloc.add(ViewerSelectedElementRichTextUpdated{Codec::plainTextFromDocument(*_document), _lastDeltaJson,
                                                    startsUndoStep});
-    _sending = wasSending;
 }
 
 void ViewerInlineRichTextEditor::_onFocusLost(Qt::FocusReason reason) {

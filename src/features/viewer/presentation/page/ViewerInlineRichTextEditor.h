@@ -93,6 +93,7 @@ private:
     QPointer<QWidget> _overlay;                 // the panel's box around the view
     QString _editingPanelId;
     QString _lastDeltaJson;
+    QString _documentJsonAsLoaded;  // the document's own form when it came from the state, until edited
     bool _applyingDocument = false;
     bool _sending = false;  // the editor's own change is on its way through the editor's state
     bool _focusRequested = false;

@@ -110,6 +110,12 @@ ViewerPage::ViewerPage(ViewerBloc& viewer, ProjectBloc& projects, ViewerDialogs&
          .redraw = [this] { _showRichTextEditor(); },
          .takeFocusBack = [this] { setFocus(Qt::OtherFocusReason); }},
         this);
+    if (_toolbar) {
+        // A click on the toolbar's controls (which take no focus) would give the keyboard to the
+        // page, the nearest parent that takes it, and so end typing in a panel; the toolbar
+        // takes it instead, and hands it on to the panel's text while that is being typed in.
+        _toolbar->setFocusPolicy(Qt::ClickFocus);
+    }
     if (_canvas) {
         _canvas->setRichTextEditCallback([this](const QString& id) { _richText->_beginRichTextEditing(id); });
         // A press anywhere on the canvas outside the editor ends typing, as a click outside a
@@ -257,7 +263,7 @@ void ViewerPage::_layoutCanvasArea(QSizeF viewport) {
     _canvas->setView(zoom, _richText ? _richText->hiddenElementId() : std::nullopt);
     if (_richText) {
         _richText->_buildInlineRichTextOverlays(state, zoom);
-        if (_toolbar) _toolbar->setRichTextRuntime(_richText->_buildRichTextRuntime());
+        _syncToolbarWithRichText();
     }
     const QSize box = state.frame->canvasSize().toSize();
     const QPoint topLeft((int(viewport.width()) - box.width()) / 2, (int(viewport.height()) - box.height()) / 2);
@@ -280,7 +286,15 @@ void ViewerPage::_showRichTextEditor() {
     const double zoom = _displayZoom(state);
     _canvas->setView(zoom, _richText->hiddenElementId());
     _richText->_buildInlineRichTextOverlays(state, zoom);
-    if (_toolbar) _toolbar->setRichTextRuntime(_richText->_buildRichTextRuntime());
+    _syncToolbarWithRichText();
+}
+
+void ViewerPage::_syncToolbarWithRichText() {
+    if (!_toolbar || !_richText) return;
+    QWidget* typing = _richText->isInlineEditing() ? _richText->view() : nullptr;
+    if (typing && !typing->isVisible()) typing = nullptr;
+    if (_toolbar->focusProxy() != typing) _toolbar->setFocusProxy(typing);
+    _toolbar->setRichTextRuntime(_richText->_buildRichTextRuntime());
 }
 
 void ViewerPage::_requestFrameResizeIfNeeded(QSizeF canvasSize, QSizeF requested) {

@@ -80,6 +80,7 @@ private:
     // Shows what the inline panel editor's state says: the panel left out of the canvas, the
     // editor over it and the toolbar's view of its selection.
     void _showRichTextEditor();
+    void _syncToolbarWithRichText();
 
     ViewerBloc& _viewer;
     ProjectBloc& _projects;
