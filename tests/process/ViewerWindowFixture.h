@@ -27,6 +27,29 @@
 
 #include <functional>
 
+namespace zentrova::test {
+
+// The editor's toolbar laid out off screen over an editor of its own, with the fonts and
+// sizes the real window uses: where its controls are is where a test clicks in the window.
+struct OffscreenViewerToolbar {
+    OffscreenViewerToolbar() {
+        toolbar.setAttribute(Qt::WA_DontShowOnScreen);
+        toolbar.resize(1920, 66);
+        toolbar.show();
+    }
+    ScopedUserFolders scratch;
+    FileSystemService files;
+    FixedSettings settings;
+    ClipboardService clipboard;
+    RecordingShare share;
+    ViewerDocumentPersistenceService persistence{files};
+    ViewerBloc bloc{clipboard, persistence, files, settings, share};
+    SystemViewerDialogs dialogs;
+    ViewerToolbar toolbar{bloc, dialogs};
+};
+
+}  // namespace zentrova::test
+
 namespace zentrova {
 namespace viewerwindow {
 
@@ -71,18 +94,8 @@ protected:
 
     // Where the toolbar's buttons are: the same toolbar, laid out here with the same fonts.
     void measureToolbar() {
-        test::ScopedUserFolders scratch;
-        FileSystemService files;
-        test::FixedSettings settings;
-        ClipboardService clipboard;
-        test::RecordingShare share;
-        ViewerDocumentPersistenceService persistence{files};
-        ViewerBloc bloc{clipboard, persistence, files, settings, share};
-        SystemViewerDialogs dialogs;
-        ViewerToolbar toolbar(bloc, dialogs);
-        toolbar.setAttribute(Qt::WA_DontShowOnScreen);
-        toolbar.resize(1920, 66);
-        toolbar.show();
+        test::OffscreenViewerToolbar offscreen;
+        ViewerToolbar& toolbar = offscreen.toolbar;
         test::pump(50);
         for (auto* child : toolbar.findChildren<QWidget*>()) {
             if (!child->objectName().isEmpty()) {
@@ -222,19 +235,9 @@ struct PropertiesLayout {
 
 inline PropertiesLayout measureProperties(const std::function<void(ViewerBloc&, const QString& folder)>& setup,
                                    const std::vector<std::uint32_t>& palette) {
-    test::ScopedUserFolders scratch;
-    FileSystemService files;
-    test::FixedSettings settings;
-    ClipboardService clipboard;
-    test::RecordingShare share;
-    ViewerDocumentPersistenceService persistence{files};
-    ViewerBloc bloc{clipboard, persistence, files, settings, share};
-    SystemViewerDialogs dialogs;
-    ViewerToolbar toolbar(bloc, dialogs);
-    toolbar.setAttribute(Qt::WA_DontShowOnScreen);
-    toolbar.resize(1920, 66);
-    toolbar.show();
-    setup(bloc, scratch.makeFolder("m"));
+    test::OffscreenViewerToolbar offscreen;
+    ViewerToolbar& toolbar = offscreen.toolbar;
+    setup(offscreen.bloc, offscreen.scratch.makeFolder("m"));
     test::pump(50);
     PropertiesLayout layout;
     const auto centre = [&](QWidget* w) { return QRect(w->mapTo(&toolbar, QPoint(0, 0)), w->size()).center(); };
