@@ -268,10 +268,13 @@ TEST_F(ViewerInlineRichTextTest, TheToolbarKeepsTheTextsKeyboardAndEachChangeAro
     // view, where a click reaches it and its parents).
     auto* shadow = page->toolbar()->findChild<QAbstractButton*>(QStringLiteral("propertyShadow"));
     ASSERT_NE(shadow, nullptr);
-    page->toolbar()->findChild<QScrollArea*>()->ensureWidgetVisible(shadow);
-    test::pump(10);
-    const QPoint onPage = shadow->mapTo(page.get(), shadow->rect().center());
-    ASSERT_EQ(page->childAt(onPage), shadow);
+    // The row is laid out again when the panel's properties appear; on a busy machine that can
+    // come after a first scroll, so scroll until the control really is under the pointer.
+    auto* row = page->toolbar()->findChild<QScrollArea*>();
+    ASSERT_TRUE(test::waitUntil([&] {
+        row->ensureWidgetVisible(shadow);
+        return page->childAt(shadow->mapTo(page.get(), shadow->rect().center())) == shadow;
+    }));
     QTest::mouseClick(shadow, Qt::LeftButton);
     test::pump(10);
     EXPECT_TRUE(view()->hasFocus());
