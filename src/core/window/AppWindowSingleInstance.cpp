@@ -107,12 +107,30 @@ void AppWindowSingleInstance::_startCommandServer() {
     connect(_serverSocket, &QTcpServer::newConnection, this, [this] {
         while (_serverSocket && _serverSocket->hasPendingConnections()) {
             QTcpSocket* socket = _serverSocket->nextPendingConnection();
+            _admitUnproven(socket);
             // Each connection runs on its own; lines within one are handled in order.
             [](QPointer<AppWindowSingleInstance> self, QTcpSocket* s) -> QCoro::Task<> {
                 if (self) co_await self->_handleSocketCommand(s);
             }(this, socket);
         }
     });
+}
+
+void AppWindowSingleInstance::_admitUnproven(QTcpSocket* socket) {
+    std::erase_if(_unproven, [](const QPointer<QTcpSocket>& s) {
+        return !s || s->state() != QAbstractSocket::ConnectedState;
+    });
+    while (_unproven.size() >= kMaxUnprovenPeers) {
+        const QPointer<QTcpSocket> oldest = _unproven.front();
+        _unproven.pop_front();
+        // Its handler sees the connection gone and ends at its next wait.
+        if (oldest) oldest->abort();
+    }
+    _unproven.push_back(socket);
+}
+
+void AppWindowSingleInstance::_markProven(QTcpSocket* socket) {
+    std::erase_if(_unproven, [socket](const QPointer<QTcpSocket>& s) { return !s || s == socket; });
 }
 
 QCoro::Task<> AppWindowSingleInstance::_handleSocketCommand(QTcpSocket* raw) {
@@ -148,6 +166,11 @@ QCoro::Task<> AppWindowSingleInstance::_handleSocketCommand(QTcpSocket* raw) {
             finish();
             co_return;
         }
+        if (!self) {
+            finish();
+            co_return;
+        }
+        self->_markProven(raw);
 
         for (;;) {
             status = co_await reader.next(line);

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,11 @@ public:
     // sender gives up on it.
     static constexpr int kHolderAnswerMs = 15000;
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    // Connections that have not yet proven the user's secret. Each holds a descriptor and
+    // a buffer for up to kIdleTimeoutMs; past this many the oldest is let go, so that a
+    // crowd of them can neither use up the process's descriptors nor its memory, while a
+    // launch of the user's own, which proves itself within milliseconds, still gets through.
+    static constexpr std::size_t kMaxUnprovenPeers = 128;
     static constexpr int kHolderStartupMs = 3000;
     static constexpr int kHolderRetryMs = 50;
 
@@ -82,11 +88,14 @@ private:
 
     void _startCommandServer();
     QCoro::Task<> _handleSocketCommand(QTcpSocket* socket);
+    void _admitUnproven(QTcpSocket* socket);
+    void _markProven(QTcpSocket* socket);
 
     AppWindowRole _role;
     std::shared_ptr<platform::FileLock> _lockFile;
     QPointer<QTcpServer> _serverSocket;
     CommandHandler _handler;
+    std::deque<QPointer<QTcpSocket>> _unproven;  // oldest first
 };
 
 }  // namespace zentrova
