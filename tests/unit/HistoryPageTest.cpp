@@ -377,7 +377,10 @@ TEST_F(HistoryPageTest, EachCellNamesItsPathAsTextAndItsDeleteButtonByItsFile) {
 TEST_F(HistoryPageTest, FiltersDeletionsAndRefreshesLeaveTheDiskToTheWorkers) {
     for (int i = 0; i < 6; ++i) capture(i % 2 ? "Alpha" : "Beta", QString("c%1.png").arg(i));
     open();
-    const auto [checks, decodes] = watchDisk();
+    // Named copies, not a structured binding: the lambdas below capture them.
+    const auto disk = watchDisk();
+    const auto& checks = std::get<0>(disk);
+    const auto& decodes = std::get<1>(disk);
     ASSERT_TRUE(allPictures());
     clickChip("Beta");
     ASSERT_TRUE(test::waitUntil([&] { return cells().size() == 3; }));

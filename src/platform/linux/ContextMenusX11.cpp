@@ -42,7 +42,10 @@ public:
         // Where the click was; the pointer now, when it was not noted.
         const std::optional<std::pair<int, int>> at = _click ? _click : pointer();
         if (!at) return;
-        const auto [x, y] = *at;
+        // Plain names rather than a structured binding: lambdas may not capture those before C++20
+        // compilers caught up (clang 14 builds the sanitized tree).
+        const int x = at->first;
+        const int y = at->second;
         const std::vector<Popup> now = viewablePopups();
         const bool opened = std::any_of(now.begin(), now.end(), [&](const Popup& popup) {
             const bool isNew = std::none_of(_noted.begin(), _noted.end(),
