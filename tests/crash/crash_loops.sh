@@ -29,6 +29,10 @@ status=0
 ZENTROVA_CRASH_CYCLES=$cycles "$tests" 2>&1 | tee "$work/run.log" | grep -E '^(\[  (FAILED|PASSED) |crash-loop )' || true
 grep -q '^\[  FAILED  \]' "$work/run.log" && status=1
 grep -q '^\[  PASSED  \]' "$work/run.log" || status=1
+if [ $status != 0 ]; then
+  cp "$work/run.log" /tmp/zentrova-crash-loops.log
+  echo "what failed: /tmp/zentrova-crash-loops.log"
+fi
 
 echo
 printf '| %-18s | %8s | %13s | %9s | %4s | %9s |\n' loop cycles "files checked" corrupted lost leftovers

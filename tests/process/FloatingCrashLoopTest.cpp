@@ -145,7 +145,7 @@ TEST_F(FloatingShellCrashLoopTest, KilledDuringAScreenCaptureItLeavesNoHalfFileN
     for (int cycle = 0; cycle <= test::crashCycles(); ++cycle) {
         if (cycle > 0) {
             startCapture();
-            ASSERT_FALSE(HasFatalFailure());
+            if (HasFatalFailure()) break;  // the figures so far are still printed
             QThread::msleep(static_cast<unsigned long>(delay(random)));
             panel->kill();
             ++figures.cycles;

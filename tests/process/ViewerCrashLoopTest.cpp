@@ -237,12 +237,12 @@ protected:
             // Every other save is the capture's first, which is the one that copies it aside.
             if (moment == Moment::save && cycle % 2 == 0) {
                 startOver();
-                ASSERT_FALSE(HasFatalFailure());
+                if (HasFatalFailure()) break;
                 picture = original;
             }
             const std::set<QString> marksBefore = markIds(savedDocument(shot));
             openAndDraw(random);
-            ASSERT_FALSE(HasFatalFailure());
+            if (HasFatalFailure()) break;  // the figures so far are still printed
             if (moment == Moment::save) {
                 test::pump(150);
                 pressSave();
