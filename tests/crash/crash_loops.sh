@@ -5,10 +5,12 @@
 # with a window manager; as root it also takes a private network namespace, so that the role
 # ports do not meet a Zentrova the user is running. ZENTROVA_CRASH_SEED repeats a run.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+build=${2:+$(realpath -m "$2")}
+cd "$(dirname "$self")/../.."
 root=$(pwd)
 cycles=${1:-500}
-build=${2:-$root/build}
+build=${build:-$root/build}
 tests="$build/tests/process/zentrova_crash_loop_tests"
 
 if [ ! -x "$tests" ]; then
@@ -16,7 +18,7 @@ if [ ! -x "$tests" ]; then
   exit 2
 fi
 if [ "$(id -u)" = 0 ] && [ -z "${ZENTROVA_CRASH_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-  exec unshare -n env ZENTROVA_CRASH_NETNS=1 bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$cycles" "$build"
+  exec unshare -n env ZENTROVA_CRASH_NETNS=1 bash -c 'ip link set lo up && exec "$0" "$@"' "$self" "$cycles" "$build"
 fi
 
 source scripts/lib/display.sh

@@ -141,7 +141,9 @@ TEST_F(FloatingShellCrashLoopTest, KilledDuringAScreenCaptureItLeavesNoHalfFileN
 
     test::CrashLoopFigures figures{"floating-capture"};
     std::set<QString> checked;
-    std::vector<CaptureEntity> recorded = *storedHistory();
+    const auto first = storedHistory();
+    ASSERT_TRUE(first.has_value());
+    std::vector<CaptureEntity> recorded = *first;
     for (int cycle = 0; cycle <= test::crashCycles(); ++cycle) {
         if (cycle > 0) {
             startCapture();
