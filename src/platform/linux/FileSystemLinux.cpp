@@ -131,8 +131,8 @@ std::optional<WriteOutcome> writeUnnamed(const std::string& dir, const std::stri
     const auto slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (unsigned attempt = 0;; ++attempt) {
-        const std::string temp =
-            dir + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(fd) + "-" + std::to_string(attempt);
+        const std::string temp = dir + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(fd) + "-" + std::to_string(attempt);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST && attempt < 100) continue;
             ::close(fd);
