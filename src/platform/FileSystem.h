@@ -10,8 +10,10 @@ enum class WriteOutcome { Written, AlreadyExists };
 
 // Writes `bytes` to `path` so that the file holds its old content or the new one, never a
 // part of either, even when the process dies midway: a temporary file in the same folder,
-// flushed to disk, then renamed over the target. With `replace` false an existing file is
-// left alone and AlreadyExists is returned. Throws PlatformError on failure.
+// flushed to disk, then renamed over the target. Where the file system allows it the
+// temporary file has no name while it is written, so a process killed meanwhile leaves no
+// file behind in the user's folder. With `replace` false an existing file is left alone and
+// AlreadyExists is returned. Throws PlatformError on failure.
 WriteOutcome writeFileAtomically(const std::string& path, const std::string& bytes, bool replace);
 
 struct FileEntry {

@@ -70,6 +70,7 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
         errno = EPERM;
         return -1;
     }
+    takeNameFirst(to);
     slowDown(to);
     int (*real)(int, const char*, int, const char*, int) =
         reinterpret_cast<int (*)(int, const char*, int, const char*, int)>(dlsym(RTLD_NEXT, "linkat"));

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,54 @@ WriteOutcome claimName(const std::string& temp, const std::string& path, const s
     return createExclusively(path, bytes, mode);
 }
 
+// Writes the file without a name in the target's folder (O_TMPFILE) and names it only once it
+// is whole: a process killed while writing leaves nothing behind, where a named temporary
+// would stay in the user's folder. Nothing when the folder's file system cannot do it (no
+// O_TMPFILE, no links, no /proc): the caller then goes the named way.
+std::optional<WriteOutcome> writeUnnamed(const std::string& dir, const std::string& path, const std::string& bytes,
+                                         mode_t mode, bool replace) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) return std::nullopt;
+    const bool ok = ::fchmod(fd, mode) == 0 && writeAllAndSync(fd, bytes);
+    const int writeError = errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (!ok) {
+        ::close(fd);
+        errno = writeError;
+        throw PlatformError(errorText("no se pudo escribir " + path));
+    }
+    if (!replace) {
+        // Named only when the name is free, whoever took it meanwhile.
+        const int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+        const int err = errno;
+        ::close(fd);
+        if (linked == 0) return WriteOutcome::Written;
+        if (err == EEXIST) return WriteOutcome::AlreadyExists;
+        return std::nullopt;
+    }
+    // A rename is what replaces a file whole, and it needs a name to move: the whole file gets
+    // a hidden one for that instant only.
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::string temp = dir + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(fd) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST && attempt < 100) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        ::close(fd);
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(temp.c_str());
+            errno = err;
+            throw PlatformError(errorText("no se pudo reemplazar " + path));
+        }
+        return WriteOutcome::Written;
+    }
+}
+
 }  // namespace
 
 WriteOutcome writeFileAtomically(const std::string& path, const std::string& bytes, bool replace) {
@@ -109,13 +158,18 @@ WriteOutcome writeFileAtomically(const std::string& path, const std::string& byt
     const bool exists = replace && ::stat(path.c_str(), &existing) == 0;
 
     const auto slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = (dir.empty() ? std::string() : dir) + "/." + name + ".tmp-XXXXXX";
+    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    if (const std::optional<WriteOutcome> outcome = writeUnnamed(dir, path, bytes, mode, replace)) {
+        if (*outcome == WriteOutcome::Written) syncDirectoryOf(path);
+        return *outcome;
+    }
+
+    std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/." + name + ".tmp-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw PlatformError(errorText("no se pudo crear un temporal junto a " + path));
 
-    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
     const bool ok = ::fchmod(fd, mode) == 0 && writeAllAndSync(fd, bytes);
     const int writeError = errno;
     ::close(fd);

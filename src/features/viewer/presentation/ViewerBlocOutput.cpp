@@ -170,14 +170,26 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         const QByteArray bytes = co_await _generateCompositionBytes(savedFrame, plan.focusImageId);
         if (!self) co_return;
         const SavedImageFormat format = _resolveSaveImageFormat(sourcePath, plan);
+        // Where saveImageBytes writes: the path without extension and the format's.
+        const QString outputPath = plan.outputPathWithoutExtension +
+                                   (format == SavedImageFormat::png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+        if (!plan.isComposed) {
+            // The sidecar goes first, over the untouched copy: a process killed between the two
+            // writes then reopens the document as saved over the capture as it was, where the
+            // other order reopens the old document over the new picture, its marks burnt in
+            // beneath themselves.
+            co_await _persistence.saveEditableFrame(plan.frame, outputPath, state().canvasZoom);
+            if (!self) co_return;
+        }
         const QString savedPath =
             co_await _files.saveImageBytes(format, bytes, plan.outputPathWithoutExtension, settings.jpegSaveQuality());
         if (!self) co_return;
         // The editor now works on the file written (a source of another type became a .jpg).
         if (!plan.isComposed) _imagePath = savedPath;
-        const FramePtr sidecarFrame = !plan.isComposed ? plan.frame : state().frame;
-        co_await _persistence.saveEditableFrame(sidecarFrame, savedPath, state().canvasZoom);
-        if (!self) co_return;
+        if (plan.isComposed) {
+            co_await _persistence.saveEditableFrame(state().frame, savedPath, state().canvasZoom);
+            if (!self) co_return;
+        }
         // Only now that the image and its sidecar are written does the draft go.
         co_await _persistence.clearRecoveryDraft(sourcePath);
         if (!self) co_return;
