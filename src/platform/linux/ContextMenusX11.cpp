@@ -42,7 +42,8 @@ public:
         // Where the click was; the pointer now, when it was not noted.
         const std::optional<std::pair<int, int>> at = _click ? _click : pointer();
         if (!at) return;
-        const auto [x, y] = *at;
+        // Plain names, not a structured binding: clang 14 cannot capture one in a lambda.
+        const int x = at->first, y = at->second;
         const std::vector<Popup> now = viewablePopups();
         const bool opened = std::any_of(now.begin(), now.end(), [&](const Popup& popup) {
             const bool isNew = std::none_of(_noted.begin(), _noted.end(),
