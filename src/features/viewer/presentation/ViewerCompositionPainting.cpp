@@ -16,6 +16,10 @@
 namespace zentrova {
 namespace {
 
+// The largest scaled copy of a picture the canvas makes: 2^26 pixels (256 MB), as large as
+// an export may be; a 4K capture at the editor's highest zoom is about that.
+constexpr double kMaxScaledCopyPixels = 67108864.0;
+
 QColor argb(std::uint32_t value) { return QColor::fromRgba(value); }
 
 QColor withAlpha(std::uint32_t value, double alpha) {
@@ -197,9 +201,13 @@ void ViewerCompositionHelper::_drawImage(QPainter& canvas, const Elements& eleme
         canvas.save();
         canvas.setClipRect(viewport, Qt::IntersectClip);
         const QTransform& device = canvas.transform();
-        if (!forExport && device.type() <= QTransform::TxScale) {
+        const QRectF pixels = device.mapRect(target);
+        // A picture shown far larger than any screen (a document can give its content any
+        // size) is not scaled whole: that copy alone could take more memory than the machine
+        // has. It is drawn from the source instead, only where the clip lets it show.
+        const bool copyFits = pixels.width() * pixels.height() <= kMaxScaledCopyPixels;
+        if (!forExport && device.type() <= QTransform::TxScale && copyFits) {
             // On screen the picture is scaled once to its size in pixels and then copied.
-            const QRectF pixels = device.mapRect(target);
             const QSize size = pixels.size().toSize();
             if (!size.isEmpty()) {
                 const QImage scaled = ScaledImageCache::scaled(*image.image, size);
