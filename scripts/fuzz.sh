@@ -53,5 +53,9 @@ for name in $harnesses; do
   printf '%-14s %12s %10s %8s\n' "$name" "${runs:-0}" "${speed:-0}" "$found"
   if [ "$found" -ne 0 ]; then status=1; fi
 done
-echo "logs and findings: $out"
+if [ "$status" -eq 0 ]; then
+  rm -rf "$out"
+else
+  echo "logs and findings: $out"
+fi
 exit $status

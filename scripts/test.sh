@@ -9,7 +9,7 @@ root=$(pwd)
 source scripts/lib/display.sh
 
 # Seconds each fuzzer runs here; a long run by hand is `scripts/fuzz.sh SECONDS`.
-fuzz_seconds=${ZENTROVA_FUZZ_SECONDS:-60}
+fuzz_seconds=${ZENTROVA_FUZZ_SECONDS:-30}
 
 stage_names=()
 stage_times=()

@@ -217,7 +217,7 @@ TEST_F(ClipNamingDialogTest, StartsEmptyFillsItsWindowAndTakesTheTypingInTheBase
     EXPECT_TRUE(waitUntil([&] { return dialog->geometry() == window.rect(); }));
     EXPECT_GT(save->mapTo(dialog, QPoint(save->width(), 0)).x(), dialog->width() - 60);
     window.resize(600, 500);
-    EXPECT_EQ(dialog->geometry(), window.rect());
+    EXPECT_TRUE(waitUntil([&] { return dialog->geometry() == window.rect(); }));
 
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -138,6 +138,11 @@ protected:
             floating.add(FloatingButtonClipSessionStopped{});
             test::waitUntil([&] { return !body->clipSession()->isRunning(); }, 3000);
         }
+        // The panel goes before the fixture's services, and its waits still under way see it
+        // gone and end (a wait left parked at the end of the run is memory never given back).
+        delete body;
+        body = nullptr;
+        test::pump(150);
     }
     // Presses the capture button and draws the rectangle on the overlay.
     void startSession(QRect drawn = QRect(40, 30, 200, 150)) { startSessionIn(body, drawn); }

@@ -34,6 +34,13 @@ protected:
         body->resize(window.size());
         body->show();
     }
+    void TearDown() override {
+        // The panel goes before the fixture's services, and its waits still under way (the
+        // region overlay left open) see it gone and end.
+        delete body;
+        body = nullptr;
+        test::pump(150);
+    }
     PanelButton* captureButton() const {
         return body->findChild<PanelButton*>(QStringLiteral("floatingCaptureButton"));
     }

@@ -320,8 +320,13 @@ bool FloatingButtonBody::eventFilter(QObject* watched, QEvent* event) {
     // A press on a button that turns into a drag moves the window instead of clicking.
     auto* button = qobject_cast<PanelButton*>(watched);
     if (!button) return false;
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    // Only now is the event known to be a mouse event.
     auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) _beginPress(mouse->globalPosition().toPoint());
         return false;

@@ -1,26 +1,73 @@
 #include "features/viewer/presentation/ViewerRichTextPanelDocuments.h"
 
+#include "core/utils/Background.h"
+
 #include <QCoreApplication>
 #include <QHashFunctions>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <bit>
+#include <mutex>
 
 namespace zentrova {
 
+namespace {
+
+// Every thread's documents, so that the application's end can let go of all of them while the
+// fonts they hold still exist. Never destroyed: threads may end after static destruction.
+struct Registry {
+    std::mutex mutex;
+    std::vector<ViewerRichTextPanelDocuments*> all;
+};
+Registry& registry() {
+    static auto* const kept = new Registry;
+    return *kept;
+}
+
+}  // namespace
+
 ViewerRichTextPanelDocuments::ViewerRichTextPanelDocuments(qsizetype maxCharacters)
-    : _maxCharacters(maxCharacters) {}
+    : _maxCharacters(maxCharacters) {
+    const std::lock_guard lock(registry().mutex);
+    registry().all.push_back(this);
+}
 
 ViewerRichTextPanelDocuments::~ViewerRichTextPanelDocuments() {
-    // Past the application's end the fonts the documents hold are gone: leave them be.
+    {
+        const std::lock_guard lock(registry().mutex);
+        std::erase(registry().all, this);
+    }
+    // Past the application's end the fonts the documents hold are gone: leave them be. (The
+    // application's end empties every thread's documents first; see releaseAll.)
     if (!QCoreApplication::instance()) {
         for (auto& entry : _entries) static_cast<void>(entry.document.release());
     }
 }
 
+void ViewerRichTextPanelDocuments::releaseAll() {
+    // The painting threads are idle once their pools are: only then may their documents go.
+    QThreadPool::globalInstance()->waitForDone();
+    async::backgroundPool()->waitForDone();
+    const std::lock_guard lock(registry().mutex);
+    for (ViewerRichTextPanelDocuments* documents : registry().all) documents->clear();
+}
+
 ViewerRichTextPanelDocuments& ViewerRichTextPanelDocuments::ofThisThread() {
     thread_local ViewerRichTextPanelDocuments documents;
+    // Thread-local documents outlive main() and the application's fonts; they are let go as
+    // the application ends instead, while its fonts still exist.
+    static std::once_flag releasedWithTheApplication;
+    if (QCoreApplication::instance()) {
+        std::call_once(releasedWithTheApplication, [] { qAddPostRoutine(&ViewerRichTextPanelDocuments::releaseAll); });
+    }
     return documents;
+}
+
+void ViewerRichTextPanelDocuments::clear() {
+    _index.clear();
+    _entries.clear();
+    _characters = 0;
 }
 
 // The text is known by its lengths and two 64-bit hashes under different seeds, both drawn

@@ -73,6 +73,8 @@ private:
 
     static Key keyOf(const AnnotationElement& panel);
     void evictBeyondBounds();
+    void clear();
+    static void releaseAll();
 
     qsizetype _maxCharacters;
     qsizetype _characters = 0;

@@ -71,7 +71,7 @@ ViewerToolbar::ViewerToolbar(ViewerBloc& bloc, ViewerDialogs& dialogs, QWidget* 
     scroll->setWidget(_row);
     outer->addWidget(scroll);
     _buildToolGroups();
-    connect(&_bloc, &BlocBase::stateChanged, this, &ViewerToolbar::_syncWithState);
+    _stateConnection = connect(&_bloc, &BlocBase::stateChanged, this, &ViewerToolbar::_syncWithState);
     _syncWithState();
 }
 
@@ -150,7 +150,7 @@ void ViewerToolbar::_buildToolGroups() {
     row->addStretch();
 }
 
-ViewerToolbar::~ViewerToolbar() = default;
+ViewerToolbar::~ViewerToolbar() { disconnect(_stateConnection); }
 
 QWidget* ViewerToolbar::contextArea() const { return _contextArea; }
 

@@ -45,6 +45,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Kept so that the destructor can let go of the state before the widget's children are
+    // torn down: a held slider hidden then ends its gesture, and the state that follows must
+    // not reach a toolbar that is half destroyed.
+    QMetaObject::Connection _stateConnection;
     void _buildToolGroups();
     void _syncWithState();
 
