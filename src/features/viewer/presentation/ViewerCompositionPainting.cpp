@@ -17,7 +17,8 @@ namespace zentrova {
 namespace {
 
 // The largest scaled copy of a picture the canvas makes: 2^26 pixels (256 MB), as large as
-// an export may be; a 4K capture at the editor's highest zoom is about that.
+// an export may be (a 4K capture shown at twice its size). A picture shown larger than that is
+// drawn from its source, only where it shows, on every paint: slower, but bounded in memory.
 constexpr double kMaxScaledCopyPixels = 67108864.0;
 
 QColor argb(std::uint32_t value) { return QColor::fromRgba(value); }
