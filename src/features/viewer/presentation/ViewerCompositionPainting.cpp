@@ -17,7 +17,7 @@ namespace zentrova {
 namespace {
 
 // The largest scaled copy of a picture the canvas makes: 2^26 pixels (256 MB), as large as
-// an export may be (a 4K capture shown at twice its size). A picture shown larger than that is
+// an export may be (a 4K capture up to about 2.8 times its size). A picture shown larger than that is
 // drawn from its source, only where it shows, on every paint: slower, but bounded in memory.
 constexpr double kMaxScaledCopyPixels = 67108864.0;
 
