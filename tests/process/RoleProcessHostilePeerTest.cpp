@@ -392,12 +392,31 @@ TEST_F(RoleProcessHostilePeerTest, AProcessOfAnotherUserGetsNothingApplied) {
     });
     ASSERT_EQ(others.size(), 6u);
     EXPECT_NE(others[0]->exitCode(), 0) << others[0]->readAllStandardError().toStdString();
-    EXPECT_TRUE(others[0]->readAllStandardError().contains("no demostro conocer el secreto"));
+    EXPECT_TRUE(others[0]->readAllStandardError().contains("cerro la conexion sin responder"));
     for (size_t i = 1; i < others.size(); ++i) {
         EXPECT_EQ(others[i]->exitCode(), 0) << others[i]->readAllStandardError().toStdString();
-        // It did get as far as the holder's answer before it was turned away.
-        EXPECT_EQ(others[i]->readAllStandardOutput().trimmed().size(), 64 + 1 + 64);
+        // Turned away before the holder said anything: not even a nonce to work on.
+        EXPECT_EQ(others[i]->readAllStandardOutput().trimmed(), QByteArray());
     }
+    others.clear();
+
+    // A steady crowd of that user's half-open connections, far more than the holder lets wait
+    // for a proof, each renewed ten times a second when dropped (up to 3000 connections a
+    // second): the user's launches still come through at once.
+    std::unique_ptr<QProcess> crowdOfOther;
+    const Figures f = run("crowd of another user (300, renewed)", [&] {
+        asOther({ZENTROVA_PEER_CROWD, QString::number(commandPort(kRole)), "300", "30", "100"});
+        crowdOfOther = std::move(others.back());
+        EXPECT_TRUE(crowdOfOther->waitForStarted(5000));
+        return std::function<int()>([&crowdOfOther] {
+            crowdOfOther->terminate();
+            EXPECT_TRUE(crowdOfOther->waitForFinished(10000));
+            return crowdOfOther->readAllStandardOutput().trimmed().toInt();
+        });
+    });
+    EXPECT_LT(f.slowestLaunchMs, 1000);
+    // Their connections are closed as they come: none waits among those proving themselves.
+    EXPECT_LT(f.mostSocketsHeld, 16);
 }
 
 }  // namespace

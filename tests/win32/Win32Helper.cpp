@@ -6,10 +6,12 @@
 //   win32_helper sleep               sleeps a minute (a child that would outlive its parent)
 //   win32_helper adopt               starts "sleep", ties it to its own lifetime, prints the
 //                                    child's pid and "adopted" or "not adopted", then waits
+//   win32_helper connect PORT        connects to 127.0.0.1:PORT and stays until the other end closes
 #include "platform/FileLock.h"
 #include "platform/Process.h"
 #include "platform/ScreenRecording.h"
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -56,6 +58,21 @@ int main(int argc, char** argv) {
         if (marker) std::fclose(marker);
         Sleep(3000);
         CloseClipboard();
+        return 0;
+    }
+    if (argc >= 3 && std::string(argv[1]) == "connect") {
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 2;
+        const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(std::stoi(argv[2])));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return 3;
+        char buffer[16];
+        while (recv(s, buffer, sizeof(buffer), 0) > 0) {
+        }
+        closesocket(s);
         return 0;
     }
     if (argc >= 2 && std::string(argv[1]) == "sleep") {

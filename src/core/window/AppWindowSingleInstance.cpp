@@ -6,6 +6,7 @@
 #include "core/utils/Diagnostics.h"
 #include "core/utils/EventLog.h"
 #include "core/window/ChannelAuth.h"
+#include "core/window/CommandServer.h"
 #include "core/window/SocketLineReader.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
@@ -84,7 +85,7 @@ QCoro::Task<std::shared_ptr<AppWindowSingleInstance>> AppWindowSingleInstance::a
     CommandHandler handler, AppLaunchRequest request, std::shared_ptr<platform::FileLock> claimedLock) {
     auto lock = claimedLock ? std::move(claimedLock) : claimRoleLock(request.role);
     if (lock) {
-        auto* server = new QTcpServer();
+        auto* server = new CommandServer();
         if (server->listen(QHostAddress::LocalHost, commandPort(request.role))) {
             std::shared_ptr<AppWindowSingleInstance> instance(
                 new AppWindowSingleInstance(request.role, std::move(lock), server, std::move(handler)));

@@ -31,7 +31,8 @@ public:
     // sender gives up on it.
     static constexpr int kHolderAnswerMs = 15000;
     static constexpr qsizetype kMaxLineBytes = 64 * 1024;
-    // Connections that have not yet proven the user's secret. Each holds a descriptor and
+    // Connections that have not yet proven the user's secret (other accounts' connections are
+    // closed before they get here, where the system can tell them). Each holds a descriptor and
     // a buffer for up to kIdleTimeoutMs; past this many the oldest is let go, so that a
     // crowd of them can neither use up the process's descriptors nor its memory, while a
     // launch of the user's own, which proves itself within milliseconds, still gets through.

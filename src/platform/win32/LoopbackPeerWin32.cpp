@@ -1,0 +1,104 @@
+#include "platform/LoopbackPeer.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
+#include <memory>
+#include <vector>
+
+namespace zentrova::platform {
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+// The process holding the TCP connection whose own end is `peer` and whose other end is
+// `local`, from the system's table of connections with their owners; 0 when not found.
+DWORD peerProcessId(LoopbackEndpoint local, LoopbackEndpoint peer) {
+    std::vector<unsigned char> buffer(16 * 1024);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD result =
+            GetExtendedTcpTable(buffer.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        if (result == ERROR_INSUFFICIENT_BUFFER) {
+            buffer.resize(size + 4096);  // connections come and go between the two calls
+            continue;
+        }
+        if (result != NO_ERROR) return 0;
+        const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            const MIB_TCPROW_OWNER_PID& row = table->table[i];
+            // Addresses and ports are in network order, the ports in the low 16 bits.
+            if (ntohl(row.dwLocalAddr) == peer.address && ntohs(static_cast<u_short>(row.dwLocalPort)) == peer.port &&
+                ntohl(row.dwRemoteAddr) == local.address &&
+                ntohs(static_cast<u_short>(row.dwRemotePort)) == local.port)
+                return row.dwOwningPid;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+// The user account of a process's access token, copied into `sid`.
+bool tokenUser(HANDLE process, std::vector<unsigned char>& sid) {
+    HANDLE rawToken = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &rawToken)) return false;
+    Handle token(rawToken);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0) return false;
+    std::vector<unsigned char> info(size);
+    if (!GetTokenInformation(token.get(), TokenUser, info.data(), size, &size)) return false;
+    const PSID user = reinterpret_cast<const TOKEN_USER*>(info.data())->User.Sid;
+    if (!IsValidSid(user)) return false;
+    sid.assign(static_cast<unsigned char*>(user), static_cast<unsigned char*>(user) + GetLengthSid(user));
+    return true;
+}
+
+}  // namespace
+
+LoopbackPeerOwner loopbackPeerOwner(LoopbackEndpoint local, LoopbackEndpoint peer) {
+    const DWORD pid = peerProcessId(local, peer);
+    if (pid == 0) return LoopbackPeerOwner::Unknown;
+    if (pid == GetCurrentProcessId()) return LoopbackPeerOwner::ThisUser;
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    // A process of another account without rights over ours cannot be opened at all.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED ? LoopbackPeerOwner::OtherUser : LoopbackPeerOwner::Unknown;
+    std::vector<unsigned char> theirs, ours;
+    if (!tokenUser(process.get(), theirs) || !tokenUser(GetCurrentProcess(), ours)) return LoopbackPeerOwner::Unknown;
+    return EqualSid(theirs.data(), ours.data()) ? LoopbackPeerOwner::ThisUser : LoopbackPeerOwner::OtherUser;
+}
+
+namespace {
+
+bool endpointOf(SOCKET socket, bool peer, LoopbackEndpoint& endpoint) {
+    sockaddr_in address{};
+    int size = sizeof(address);
+    const int got = peer ? getpeername(socket, reinterpret_cast<sockaddr*>(&address), &size)
+                         : getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
+    if (got != 0 || address.sin_family != AF_INET) return false;
+    endpoint = {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+    return true;
+}
+
+}  // namespace
+
+LoopbackPeerOwner loopbackPeerOwnerOfSocket(std::intptr_t descriptor) {
+    const SOCKET socket = static_cast<SOCKET>(descriptor);
+    LoopbackEndpoint local, peer;
+    if (!endpointOf(socket, false, local) || !endpointOf(socket, true, peer)) return LoopbackPeerOwner::Unknown;
+    return loopbackPeerOwner(local, peer);
+}
+
+void closeAcceptedSocket(std::intptr_t descriptor) {
+    // A reset rather than an orderly close: nothing is kept for the peer.
+    const SOCKET socket = static_cast<SOCKET>(descriptor);
+    const linger reset{1, 0};
+    setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof(reset));
+    closesocket(socket);
+}
+
+}  // namespace zentrova::platform
