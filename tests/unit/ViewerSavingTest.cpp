@@ -223,6 +223,68 @@ TEST_F(ViewerSavingTest, FailuresAreReportedAndLoseNothing) {
     EXPECT_FALSE(s().autoSavePath);
 }
 
+// The sidecar is written before the picture: when it cannot be, the capture is not touched,
+// and what reopens (as after a kill at that moment) is the draft over the untouched capture,
+// each mark once.
+TEST_F(ViewerSavingTest, ASidecarThatCannotBeWrittenLeavesTheCaptureAndItsDraftAsTheyWere) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    const QByteArray original = readAll(shot);
+    open(shot);
+    place(AnnotationType::rectangle, {600, 350}, QPointF(700, 400));
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)); }));
+    const QString sidecar = Persistence::sidecarPathForImage(shot);
+    ASSERT_TRUE(QDir().mkpath(sidecar));  // a folder where the sidecar goes
+
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(s().errorMessage);
+    EXPECT_TRUE(s().errorMessage->startsWith("Error al guardar composicion: ")) << s().errorMessage->toStdString();
+    EXPECT_EQ(readAll(shot), original);
+    EXPECT_TRUE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
+    EXPECT_TRUE(bloc.hasUnsavedChanges());
+
+    ViewerBloc reopened{clipboard, persistence, files, settings, share};
+    reopened.add(ViewerStarted{shot});
+    ASSERT_TRUE(test::waitUntil([&] { return !reopened.state().isLoading; }));
+    EXPECT_TRUE(reopened.state().recoveredSession);
+    EXPECT_EQ(reopened.state().frame->elements().size(), 2u);
+    test::await(reopened.close());
+
+    // Once the folder is gone the same save goes through, the mark burnt in once.
+    ASSERT_TRUE(QDir(sidecar).removeRecursively());
+    ASSERT_TRUE(save());
+    EXPECT_FALSE(s().errorMessage);
+    EXPECT_EQ(QImage::fromData(readAll(shot)).pixel(50, 50), qRgb(0xE5, 0x39, 0x35));
+    EXPECT_TRUE(QFileInfo(sidecar).isFile());
+    EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
+}
+
+// A composed save's sidecar is the picture it wrote: marks added while it rendered are not in
+// the picture, so they are not in its sidecar either, but in the draft.
+TEST_F(ViewerSavingTest, AComposedSavesSidecarHoldsWhatItsPictureShows) {
+    const QString shot = writeImage("shot.png", {400, 300});
+    const QString other = writeImage("other.png", {100, 100}, Qt::green);
+    open(shot);
+    bloc.add(ViewerElementSelected{std::nullopt});
+    addImage(other, std::nullopt);  // a second top-level image: the save is a composition
+    place(AnnotationType::arrow, {600, 350}, QPointF(700, 400));
+    const size_t rendered = elements().size();
+    bloc.add(ViewerExportRequested{});
+    ASSERT_TRUE(s().isAutoSaving);
+    place(AnnotationType::stepMarker, {800, 500});
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(s().errorMessage);
+    const QString composed = folder() + "/shot_compuesto.png";
+    ASSERT_TRUE(QFileInfo::exists(composed));
+
+    ViewerBloc reopened{clipboard, persistence, files, settings, share};
+    reopened.add(ViewerStarted{composed});
+    ASSERT_TRUE(test::waitUntil([&] { return !reopened.state().isLoading; }));
+    EXPECT_EQ(reopened.state().frame->elements().size(), rendered);
+    test::await(reopened.close());
+    EXPECT_TRUE(bloc.hasUnsavedChanges());
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)); }));
+}
+
 TEST_F(ViewerSavingTest, TheRecentCapturesStripFollowsItsFolder) {
     const QString shot = writeImage("shot.png", {40, 30});
     open(shot);

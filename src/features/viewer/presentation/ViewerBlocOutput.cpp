@@ -180,6 +180,14 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
             // beneath themselves.
             co_await _persistence.saveEditableFrame(plan.frame, outputPath, state().canvasZoom);
             if (!self) co_return;
+            // The drafts go before the picture is overwritten, not after: a draft names the
+            // capture itself, and one left beside the annotated picture by a kill would be
+            // reopened over it (on file systems that keep times to 2 s it even looks as new
+            // as the sidecar). The sidecar just written holds everything the draft did.
+            co_await _persistence.clearRecoveryDraft(sourcePath);
+            if (!self) co_return;
+            if (outputPath != sourcePath) co_await _persistence.clearRecoveryDraft(outputPath);
+            if (!self) co_return;
         }
         const QString savedPath =
             co_await _files.saveImageBytes(format, bytes, plan.outputPathWithoutExtension, settings.jpegSaveQuality());
@@ -187,14 +195,18 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         // The editor now works on the file written (a source of another type became a .jpg).
         if (!plan.isComposed) _imagePath = savedPath;
         if (plan.isComposed) {
-            co_await _persistence.saveEditableFrame(state().frame, savedPath, state().canvasZoom);
+            // The sidecar describes the picture just rendered; edits made while it rendered
+            // are the draft's, as any other unsaved change.
+            co_await _persistence.saveEditableFrame(plan.frame, savedPath, state().canvasZoom);
+            if (!self) co_return;
+            // Only now that the picture and its sidecar are written do the drafts go.
+            co_await _persistence.clearRecoveryDraft(sourcePath);
             if (!self) co_return;
         }
-        // Only now that the image and its sidecar are written does the draft go.
-        co_await _persistence.clearRecoveryDraft(sourcePath);
-        if (!self) co_return;
-        if (savedPath != sourcePath) co_await _persistence.clearRecoveryDraft(savedPath);
-        if (!self) co_return;
+        if (savedPath != sourcePath && (plan.isComposed || savedPath != outputPath)) {
+            co_await _persistence.clearRecoveryDraft(savedPath);
+            if (!self) co_return;
+        }
         QString folder = state().recentProjectPath.value_or(_folderPath);
         if (folder.isEmpty()) folder = QFileInfo(savedPath).absolutePath();
         QStringList listing = co_await _files.listJpgFiles(folder);
