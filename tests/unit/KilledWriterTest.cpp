@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -60,6 +61,53 @@ INSTANTIATE_TEST_SUITE_P(Writes, KilledWriterTest,
                                            KilledWrite{"SaveOverTheImage", true, true},
                                            KilledWrite{"SaveUnderANewName", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+pid_t deadProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void plant(const QString& path, int ageSeconds) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("part of a picture");
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+}
+
+// Where a writer was killed while its file had a hidden name (a file system without unnamed
+// files, or the instant before a replacing rename), the next process to write in the folder
+// removes what it left; what a live writer may still be working on stays.
+TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersOnly) {
+    test::ScopedUserFolders folders;
+    const QString folder = folders.makeFolder("qa/Leftovers");
+    const QString dead = QString::number(deadProcessId());
+    const QString alive = QString::number(::getpid());  // this test, seen from the writer below
+    plant(folder + "/.shot.png.tmp-" + dead + "-a1B2c3", 120);
+    plant(folder + "/.shot.png.tmp-" + dead + "-7-0", 120);
+    plant(folder + "/.shot.png.tmp-" + dead + "-d4E5f6", 5);      // too recent to judge
+    plant(folder + "/.shot.png.tmp-" + alive + "-g7H8i9", 120);   // its writer still runs
+    plant(folder + "/shot.png.tmp-" + dead + "-j1K2l3", 120);     // not hidden: not ours
+    plant(folder + "/.notes.tmp-x-1", 120);                         // no process id
+
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        platform::writeFileAtomically((folder + "/next.png").toStdString(), "new capture", false);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected{".notes.tmp-x-1", ".shot.png.tmp-" + dead + "-d4E5f6", ".shot.png.tmp-" + alive + "-g7H8i9",
+                         "next.png", "shot.png.tmp-" + dead + "-j1K2l3"};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
 
 }  // namespace
 }  // namespace zentrova

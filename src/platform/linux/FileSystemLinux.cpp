@@ -3,11 +3,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <csignal>
+#include <ctime>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +154,43 @@ std::optional<WriteOutcome> writeUnnamed(const std::string& dir, const std::stri
     }
 }
 
+// A writer's hidden file, ".NAME.tmp-PID-...": the id of the process that made it, or 0.
+long hiddenWriterPid(const char* name) {
+    if (name[0] != '.') return 0;
+    const char* tag = std::strstr(name, ".tmp-");
+    if (!tag) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(tag + 5, &end, 10);
+    return end != tag + 5 && *end == '-' && pid > 0 ? pid : 0;
+}
+
+// A writer killed in the instant its whole file had a hidden name, or while it wrote one
+// where the file system has no unnamed files, left that file in the folder. The first write
+// a process makes in a folder removes those of processes that no longer exist; a minute's
+// age keeps the files of a live writer in another process namespace, whose ids look dead here.
+void removeDeadWritersFiles(const std::string& dir) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(dir).second) return;
+    }
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    const int folderFd = ::dirfd(folder);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(folder)) {
+        const long pid = hiddenWriterPid(entry->d_name);
+        if (pid == 0 || pid == ::getpid()) continue;
+        struct stat st {};
+        if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < 60) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 }  // namespace
 
 WriteOutcome writeFileAtomically(const std::string& path, const std::string& bytes, bool replace) {
@@ -161,12 +203,14 @@ WriteOutcome writeFileAtomically(const std::string& path, const std::string& byt
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    removeDeadWritersFiles(dir);
     if (const std::optional<WriteOutcome> outcome = writeUnnamed(dir, path, bytes, mode, replace)) {
         if (*outcome == WriteOutcome::Written) syncDirectoryOf(path);
         return *outcome;
     }
 
-    std::string temp = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/." + name + ".tmp-XXXXXX";
+    // The process's id in the name lets a later writer tell a dead writer's leftover.
+    std::string temp = dir + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw PlatformError(errorText("no se pudo crear un temporal junto a " + path));
 
