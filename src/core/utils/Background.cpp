@@ -20,6 +20,8 @@ void finishBackgroundWork() {
 
 }  // namespace
 
+QThreadPool* existingBackgroundPool() { return pool; }
+
 QThreadPool* backgroundPool() {
     // Never destroyed, only waited for: see finishBackgroundWork.
     static QThreadPool* created = [] {

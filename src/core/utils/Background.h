@@ -17,6 +17,9 @@ namespace zentrova::async {
 // renders the canvas and parallelises the painter's own fills. An export or a decode that
 // takes seconds thus never holds up a frame of the canvas.
 QThreadPool* backgroundPool();
+// The background pool if anything has made it, else null: for the application's end, which
+// must not make one only to wait for it.
+QThreadPool* existingBackgroundPool();
 
 // Runs `work` on the background pool and resumes the awaiting coroutine on its own thread
 // with the result. An exception thrown by `work` is thrown again there, as it was.

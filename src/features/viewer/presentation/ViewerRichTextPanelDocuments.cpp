@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QThreadPool>
 
+#include <atomic>
 #include <bit>
 #include <mutex>
 
@@ -19,6 +20,7 @@ namespace {
 struct Registry {
     std::mutex mutex;
     std::vector<ViewerRichTextPanelDocuments*> all;
+    std::atomic<bool> releaseRegistered = false;  // with the application that exists now
 };
 Registry& registry() {
     static auto* const kept = new Registry;
@@ -47,19 +49,26 @@ ViewerRichTextPanelDocuments::~ViewerRichTextPanelDocuments() {
 
 void ViewerRichTextPanelDocuments::releaseAll() {
     // The painting threads are idle once their pools are: only then may their documents go.
+    // Background work (an export) may still hand painting to the global pool, so it ends first.
+    if (QThreadPool* background = async::existingBackgroundPool()) background->waitForDone();
     QThreadPool::globalInstance()->waitForDone();
-    async::backgroundPool()->waitForDone();
     const std::lock_guard lock(registry().mutex);
     for (ViewerRichTextPanelDocuments* documents : registry().all) documents->clear();
+    registry().releaseRegistered = false;
 }
 
 ViewerRichTextPanelDocuments& ViewerRichTextPanelDocuments::ofThisThread() {
     thread_local ViewerRichTextPanelDocuments documents;
     // Thread-local documents outlive main() and the application's fonts; they are let go as
     // the application ends instead, while its fonts still exist.
-    static std::once_flag releasedWithTheApplication;
-    if (QCoreApplication::instance()) {
-        std::call_once(releasedWithTheApplication, [] { qAddPostRoutine(&ViewerRichTextPanelDocuments::releaseAll); });
+    // Once for each application object: a process (a test) may make one after another, and
+    // an application's end runs its routines once (releaseAll then asks for the next one).
+    if (!registry().releaseRegistered.load() && QCoreApplication::instance()) {
+        const std::lock_guard lock(registry().mutex);
+        if (!registry().releaseRegistered) {
+            registry().releaseRegistered = true;
+            qAddPostRoutine(&ViewerRichTextPanelDocuments::releaseAll);
+        }
     }
     return documents;
 }
