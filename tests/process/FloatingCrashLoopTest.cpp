@@ -63,14 +63,7 @@ protected:
         test::pump(200);
         clickOnPanel(273);  // capture
     }
-    void clickOnPanel(int x) {
-        const QRect docked = geometry();
-        xdotool({"mousemove", QString::number(docked.x() + x), "5"});
-        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
-        xdotool({"mousemove", QString::number(docked.x() + x), "48"});
-        test::pump(100);
-        xdotool({"click", "1"});
-    }
+    void clickOnPanel(int x) { ASSERT_TRUE(test::clickOnDockedPanel(window(), x)); }
     QString window() const { return test::visibleWindow("^Zentrova - Pantalla flotante$"); }
     QRect geometry() const { return test::windowGeometry(window()); }
 

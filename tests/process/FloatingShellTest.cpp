@@ -47,14 +47,7 @@ protected:
     // Slides the docked panel out and clicks the button whose centre lies `x` units from the
     // panel's left end (the row is centred: viewer 66, slots 116 to 216, capture 273,
     // screen 330, region 380, clip 430, video 480, power 530).
-    void clickOnPanel(int x) {
-        const QRect docked = geometry();
-        xdotool({"mousemove", QString::number(docked.x() + x), "5"});
-        ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
-        xdotool({"mousemove", QString::number(docked.x() + x), "48"});
-        test::pump(100);
-        xdotool({"click", "1"});
-    }
+    void clickOnPanel(int x) { ASSERT_TRUE(test::clickOnDockedPanel(window(), x)); }
 
     // Keys go to the focused window through the server's test extension. Sent to a window by
     // name instead, a key whose press closes that window can stay down, and the server then

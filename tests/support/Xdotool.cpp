@@ -63,4 +63,14 @@ void dragPointer(QPoint from, QPoint to) {
     xdotool({"mouseup", "1"});
 }
 
+bool clickOnDockedPanel(const QString& window, int x) {
+    const QRect docked = windowGeometry(window);
+    xdotool({"mousemove", QString::number(docked.x() + x), "5"});
+    if (!waitUntil([&] { return windowGeometry(window).y() == 0; }, 4000)) return false;
+    xdotool({"mousemove", QString::number(docked.x() + x), "48"});
+    pump(100);
+    xdotool({"click", "1"});
+    return true;
+}
+
 }  // namespace zentrova::test

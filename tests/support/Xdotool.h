@@ -27,6 +27,11 @@ std::optional<QPoint> placedWindowOrigin(const QString& window, int timeoutMs = 
 // removed once read. A null image when the grab failed.
 QImage grabScreen(const QString& shotProgram, const QString& folder);
 
+// Clicks the floating panel docked at the top `x` pixels along it: the pointer first rests on
+// its strip until the panel has slid out, then clicks on the button row. False when the panel
+// never slid out.
+bool clickOnDockedPanel(const QString& window, int x);
+
 // Presses the left button at `from`, drags through the middle to `to` and lets go.
 void dragPointer(QPoint from, QPoint to);
 
