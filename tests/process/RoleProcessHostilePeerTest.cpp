@@ -401,8 +401,8 @@ TEST_F(RoleProcessHostilePeerTest, AProcessOfAnotherUserGetsNothingApplied) {
     others.clear();
 
     // A steady crowd of that user's half-open connections, far more than the holder lets wait
-    // for a proof, each renewed ten times a second when dropped (up to 3000 connections a
-    // second): the user's launches still come through at once.
+    // for a proof, those dropped renewed ten times a second (some 2000 connections a second
+    // here): the user's launches still come through at once.
     std::unique_ptr<QProcess> crowdOfOther;
     const Figures f = run("crowd of another user (300, renewed)", [&] {
         asOther({ZENTROVA_PEER_CROWD, QString::number(commandPort(kRole)), "300", "30", "100"});

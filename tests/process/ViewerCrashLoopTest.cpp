@@ -212,7 +212,7 @@ protected:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (!QFileInfo(path).fileName().contains(".tmp-")) continue;
+            if (!QFileInfo(path).fileName().contains("tmp-")) continue;
             ++figures.leftovers;
             ADD_FAILURE() << "temporary file left: " << path.toStdString();
             QFile::remove(path);

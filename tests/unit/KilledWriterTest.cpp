@@ -85,13 +85,18 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
     const QString folder = folders.makeFolder("qa/Leftovers");
     const QString dead = QString::number(deadProcessId());
     const QString alive = QString::number(::getpid());  // this test, seen from the writer below
-    plant(folder + "/.shot.png.tmp-" + dead + "-a1B2c3", 120);
-    plant(folder + "/.shot.png.tmp-" + dead + "-7-0", 120);
-    plant(folder + "/.shot.png.tmp-" + dead + "-d4E5f6", 5);      // too recent to judge
-    plant(folder + "/.shot.png.tmp-" + alive + "-g7H8i9", 120);   // its writer still runs
-    plant(folder + "/shot.png.tmp-" + dead + "-j1K2l3", 120);     // not hidden: not ours
-    plant(folder + "/.notes.tmp-x-1", 120);                         // no process id
-
+    const QString tag = ".zentrova-tmp-";
+    plant(folder + "/.shot.png" + tag + dead + "-a1B2c3", 120);
+    plant(folder + "/.shot.png" + tag + dead + "-7-0", 120);
+    plant(folder + "/.shot.png" + tag + dead + "-d4E5f6", 5);     // too recent to judge
+    plant(folder + "/.shot.png" + tag + alive + "-g7H8i9", 120);  // its writer still runs
+    plant(folder + "/shot.png" + tag + dead + "-j1K2l3", 120);    // not hidden: not ours
+    plant(folder + "/.backup.tmp-" + dead + "-05-01", 120);       // the user's own, or another program's
+    plant(folder + "/.shot.png" + tag + dead + "-notes", 120);    // not a suffix this program makes
+    // Another account's writer in a shared folder is not this user's to clean up.
+    const QString theirs = ".other.png" + tag + dead + "-m4N5o6";
+    plant(folder + "/" + theirs, 120);
+    const bool chowned = ::geteuid() == 0 && ::chown(QFile::encodeName(folder + "/" + theirs).constData(), 65534, 65534) == 0;
     const pid_t writer = ::fork();
     if (writer == 0) {
         platform::writeFileAtomically((folder + "/next.png").toStdString(), "new capture", false);
@@ -103,8 +108,10 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
 
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     left.sort();
-    QStringList expected{".notes.tmp-x-1", ".shot.png.tmp-" + dead + "-d4E5f6", ".shot.png.tmp-" + alive + "-g7H8i9",
-                         "next.png", "shot.png.tmp-" + dead + "-j1K2l3"};
+    QStringList expected{".backup.tmp-" + dead + "-05-01", ".shot.png" + tag + dead + "-d4E5f6",
+                         ".shot.png" + tag + alive + "-g7H8i9", ".shot.png" + tag + dead + "-notes", "next.png",
+                         "shot.png" + tag + dead + "-j1K2l3"};
+    if (chowned) expected << theirs;
     expected.sort();
     EXPECT_EQ(left, expected);
 }

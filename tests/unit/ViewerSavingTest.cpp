@@ -258,6 +258,70 @@ TEST_F(ViewerSavingTest, ASidecarThatCannotBeWrittenLeavesTheCaptureAndItsDraftA
     EXPECT_FALSE(QFileInfo::exists(Persistence::recoveryDraftPathForImage(shot)));
 }
 
+// A save interrupted before its picture is written, or right after (as a kill there leaves
+// it): whatever reopens, the capture or the picture written, shows the mark once, over
+// pixels without it, and loses nothing.
+struct InterruptedSave {
+    const char* name;
+    const char* source;
+    const char* format;
+    test::HeldReads::JpegFault fault;
+    friend void PrintTo(const InterruptedSave& save, std::ostream* os) { *os << save.name; }
+};
+
+class ViewerInterruptedSaveTest : public ViewerSavingTest, public ::testing::WithParamInterface<InterruptedSave> {};
+
+TEST_P(ViewerInterruptedSaveTest, WhatReopensShowsEachMarkOnceOverTheCapturesOwnPixels) {
+    const QString source = writeImage(GetParam().source, {400, 300}, Qt::white, GetParam().format);
+    open(source);
+    place(AnnotationType::rectangle, {600, 350}, QPointF(700, 400));  // its corner at (50, 50) on the image
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(Persistence::recoveryDraftPathForImage(source)); }));
+
+    files.jpegFault = GetParam().fault;
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(s().errorMessage);
+    files.jpegFault = test::HeldReads::JpegFault::none;
+    // The editor is left as it is, as a kill would leave it: it writes nothing more.
+
+    const QString output = folder() + "/" + QFileInfo(source).completeBaseName() + ".jpg";
+    // On a file system that keeps times to 2 s, a draft and a sidecar written in the same
+    // moment look as new as each other.
+    for (const QString& path : {source, output}) {
+        QFile draft(Persistence::recoveryDraftPathForImage(path));
+        const QFileInfo sidecar(Persistence::sidecarPathForImage(path));
+        if (!draft.exists() || !sidecar.exists() || !draft.open(QIODevice::ReadWrite)) continue;
+        draft.setFileTime(sidecar.lastModified(), QFileDevice::FileModificationTime);
+    }
+    QStringList reopen{source};
+    if (output != source && QFileInfo::exists(output)) reopen << output;
+    for (const QString& path : reopen) {
+        SCOPED_TRACE(path.toStdString());
+        ViewerBloc reopened{clipboard, persistence, files, settings, share};
+        reopened.add(ViewerStarted{path});
+        ASSERT_TRUE(test::waitUntil([&] { return !reopened.state().isLoading; }));
+        int marks = 0;
+        QString picture;
+        for (const auto& element : reopened.state().frame->elements()) {
+            if (std::holds_alternative<AnnotationElement>(element)) ++marks;
+            if (const auto* image = std::get_if<ImageFrameComponent>(&element)) picture = image->path;
+        }
+        EXPECT_EQ(marks, 1);
+        const QImage beneath = QImage::fromData(readAll(picture));
+        ASSERT_FALSE(beneath.isNull()) << picture.toStdString();
+        EXPECT_GT(qGreen(beneath.pixel(50, 50)), 200) << "the mark is burnt in beneath itself in " << picture.toStdString();
+        test::await(reopened.close());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ViewerInterruptedSaveTest,
+    ::testing::Values(
+        InterruptedSave{"JpgFailsBeforeWriting", "photo.jpg", "JPG", test::HeldReads::JpegFault::beforeWriting},
+        InterruptedSave{"JpgEndsRightAfterWriting", "photo.jpg", "JPG", test::HeldReads::JpegFault::afterWriting},
+        InterruptedSave{"BmpFailsBeforeWriting", "shot.bmp", "BMP", test::HeldReads::JpegFault::beforeWriting},
+        InterruptedSave{"BmpEndsRightAfterWriting", "shot.bmp", "BMP", test::HeldReads::JpegFault::afterWriting}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A composed save's sidecar is the picture it wrote: marks added while it rendered are not in
 // the picture, so they are not in its sidecar either, but in the draft.
 TEST_F(ViewerSavingTest, AComposedSavesSidecarHoldsWhatItsPictureShows) {

@@ -19,12 +19,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace zentrova::test {
 
 // The real file system, except that reading a path the test holds waits until the test lets it
-// go with the bytes to read, as a slow disk would.
+// go with the bytes to read, as a slow disk would, and that a JPEG write can be made to fail
+// before the file is written or after it (as a process killed right after the write would
+// leave things).
 class HeldReads : public FileSystemService {
 public:
+    enum class JpegFault { none, beforeWriting, afterWriting };
+    std::atomic<JpegFault> jpegFault = JpegFault::none;
+
+    QString encodeJpegOnWorker(const QByteArray& bytes, const QString& path, int quality) override {
+        const JpegFault fault = jpegFault;
+        if (fault == JpegFault::beforeWriting) return QStringLiteral("disco lleno");
+        const QString error = FileSystemService::encodeJpegOnWorker(bytes, path, quality);
+        return fault == JpegFault::afterWriting && error.isEmpty() ? QStringLiteral("proceso terminado") : error;
+    }
+
     ~HeldReads() override {
         std::lock_guard lock(_mutex);
         _held.clear();

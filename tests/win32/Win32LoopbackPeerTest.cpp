@@ -39,7 +39,14 @@ public:
     int port() const { return _port; }
 
     // Accepts one connection and asks whose it is; the accepted socket is closed after.
+    // Unknown when none comes within 10 s.
     LoopbackPeerOwner acceptAndAsk() {
+        // A connection that never comes (the helper did not start) fails the test, not hangs it.
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(_socket, &ready);
+        timeval limit{10, 0};
+        if (select(0, &ready, nullptr, nullptr, &limit) != 1) return LoopbackPeerOwner::Unknown;
         sockaddr_in peer{}, local{};
         int size = sizeof(peer);
         const SOCKET accepted = accept(_socket, reinterpret_cast<sockaddr*>(&peer), &size);

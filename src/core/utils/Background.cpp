@@ -5,22 +5,23 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 
 namespace zentrova::async {
 
 namespace {
 
-QThreadPool* pool = nullptr;
+std::atomic<QThreadPool*> pool = nullptr;
 
 // Work still under way when the application object goes (a save, a draft, an encode) ends
 // first: the process's static objects and libraries are torn down right after, under it.
 void finishBackgroundWork() {
-    if (pool) pool->waitForDone();
+    if (QThreadPool* made = pool.load()) made->waitForDone();
 }
 
 }  // namespace
 
-QThreadPool* existingBackgroundPool() { return pool; }
+QThreadPool* existingBackgroundPool() { return pool.load(); }
 
 QThreadPool* backgroundPool() {
     // Never destroyed, only waited for: see finishBackgroundWork.

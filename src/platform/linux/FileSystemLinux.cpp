@@ -1,6 +1,8 @@
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +109,13 @@ WriteOutcome claimName(const std::string& temp, const std::string& path, const s
     return createExclusively(path, bytes, mode);
 }
 
+// The tag of a writer's hidden file, between the file's name and the writer's process id.
+constexpr std::string_view kWriterTag = ".zentrova-tmp-";
+
+std::string hiddenWriterName(const std::string& dir, const std::string& name, const std::string& suffix) {
+    return dir + "/." + name + std::string(kWriterTag) + std::to_string(::getpid()) + "-" + suffix;
+}
+
 // Writes the file without a name in the target's folder (O_TMPFILE) and names it only once it
 // is whole: a process killed while writing leaves nothing behind, where a named temporary
 // would stay in the user's folder. Nothing when the folder's file system cannot do it (no
@@ -136,8 +146,7 @@ std::optional<WriteOutcome> writeUnnamed(const std::string& dir, const std::stri
     const auto slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (unsigned attempt = 0;; ++attempt) {
-        const std::string temp = dir + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(fd) + "-" + std::to_string(attempt);
+        const std::string temp = hiddenWriterName(dir, name, std::to_string(fd) + "-" + std::to_string(attempt));
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST && attempt < 100) continue;
             ::close(fd);
@@ -154,14 +163,28 @@ std::optional<WriteOutcome> writeUnnamed(const std::string& dir, const std::stri
     }
 }
 
-// A writer's hidden file, ".NAME.tmp-PID-...": the id of the process that made it, or 0.
-long hiddenWriterPid(const char* name) {
-    if (name[0] != '.') return 0;
-    const char* tag = std::strstr(name, ".tmp-");
-    if (!tag) return 0;
-    char* end = nullptr;
-    const long pid = std::strtol(tag + 5, &end, 10);
-    return end != tag + 5 && *end == '-' && pid > 0 ? pid : 0;
+bool allOf(std::string_view text, int (*test)(int)) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [test](char c) {
+        return test(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// The process id in the name of a hidden file this program writes, ".NAME.zentrova-tmp-PID-"
+// followed by six letters or digits (a named temporary) or by "FD-ATTEMPT" (a whole file
+// named for the instant before its rename); 0 for every other name.
+long hiddenWriterPid(std::string_view name) {
+    const auto tag = name.rfind(kWriterTag);
+    if (name.size() < 2 || name[0] != '.' || tag == std::string_view::npos || tag < 2) return 0;
+    const std::string_view rest = name.substr(tag + kWriterTag.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || !allOf(rest.substr(0, dash), isdigit) || dash > 9) return 0;
+    const std::string_view suffix = rest.substr(dash + 1);
+    const auto secondDash = suffix.find('-');
+    const bool named = suffix.size() == 6 && allOf(suffix, isalnum);
+    const bool renamed = secondDash != std::string_view::npos && allOf(suffix.substr(0, secondDash), isdigit) &&
+                         allOf(suffix.substr(secondDash + 1), isdigit);
+    if (!named && !renamed) return 0;
+    return std::stol(std::string(rest.substr(0, dash)));
 }
 
 // A writer killed in the instant its whole file had a hidden name, or while it wrote one
@@ -184,6 +207,8 @@ void removeDeadWritersFiles(const std::string& dir) {
         if (pid == 0 || pid == ::getpid()) continue;
         struct stat st {};
         if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        // Another account's writer is none of this process's business, dead or not.
+        if (st.st_uid != ::geteuid()) continue;
         if (now - st.st_mtime < 60) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         ::unlinkat(folderFd, entry->d_name, 0);
@@ -210,7 +235,7 @@ WriteOutcome writeFileAtomically(const std::string& path, const std::string& byt
     }
 
     // The process's id in the name lets a later writer tell a dead writer's leftover.
-    std::string temp = dir + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-XXXXXX";
+    std::string temp = hiddenWriterName(dir, name, "XXXXXX");
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw PlatformError(errorText("no se pudo crear un temporal junto a " + path));
 

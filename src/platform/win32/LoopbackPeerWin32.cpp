@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <iphlpapi.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,29 +16,57 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
-// The process holding the TCP connection whose own end is `peer` and whose other end is
-// `local`, from the system's table of connections with their owners; 0 when not found.
-DWORD peerProcessId(LoopbackEndpoint local, LoopbackEndpoint peer) {
-    std::vector<unsigned char> buffer(16 * 1024);
+// The system's table of connections of one address family with their owners, read whole
+// (connections come and go between the size query and the read).
+template <typename Table>
+bool readTable(ULONG family, std::vector<unsigned char>& buffer) {
+    buffer.resize(16 * 1024);
     for (int attempt = 0; attempt < 4; ++attempt) {
         DWORD size = static_cast<DWORD>(buffer.size());
-        const DWORD result =
-            GetExtendedTcpTable(buffer.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        const DWORD result = GetExtendedTcpTable(buffer.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
         if (result == ERROR_INSUFFICIENT_BUFFER) {
-            buffer.resize(size + 4096);  // connections come and go between the two calls
+            buffer.resize(size + 4096);
             continue;
         }
-        if (result != NO_ERROR) return 0;
+        return result == NO_ERROR && buffer.size() >= sizeof(Table);
+    }
+    return false;
+}
+
+// Whether an IPv6 address is the IPv4-mapped form (::ffff:a.b.c.d) of `address`.
+bool isMapped(const UCHAR bytes[16], std::uint32_t address) {
+    for (int i = 0; i < 10; ++i)
+        if (bytes[i] != 0) return false;
+    return bytes[10] == 0xFF && bytes[11] == 0xFF && bytes[12] == ((address >> 24) & 0xFF) &&
+           bytes[13] == ((address >> 16) & 0xFF) && bytes[14] == ((address >> 8) & 0xFF) && bytes[15] == (address & 0xFF);
+}
+
+// The process holding the TCP connection whose own end is `peer` and whose other end is
+// `local`, from the system's tables of connections with their owners; 0 when not found. A
+// peer with an IPv6 socket reaches the IPv4 port through the IPv4-mapped address and is
+// listed in the IPv6 table.
+DWORD peerProcessId(LoopbackEndpoint local, LoopbackEndpoint peer) {
+    std::vector<unsigned char> buffer;
+    // Addresses and ports are in network order, the ports in the low 16 bits.
+    if (readTable<MIB_TCPTABLE_OWNER_PID>(AF_INET, buffer)) {
         const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const MIB_TCPROW_OWNER_PID& row = table->table[i];
-            // Addresses and ports are in network order, the ports in the low 16 bits.
             if (ntohl(row.dwLocalAddr) == peer.address && ntohs(static_cast<u_short>(row.dwLocalPort)) == peer.port &&
                 ntohl(row.dwRemoteAddr) == local.address &&
                 ntohs(static_cast<u_short>(row.dwRemotePort)) == local.port)
                 return row.dwOwningPid;
         }
-        return 0;
+    }
+    if (readTable<MIB_TCP6TABLE_OWNER_PID>(AF_INET6, buffer)) {
+        const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(buffer.data());
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            const MIB_TCP6ROW_OWNER_PID& row = table->table[i];
+            if (isMapped(row.ucLocalAddr, peer.address) && ntohs(static_cast<u_short>(row.dwLocalPort)) == peer.port &&
+                isMapped(row.ucRemoteAddr, local.address) &&
+                ntohs(static_cast<u_short>(row.dwRemotePort)) == local.port)
+                return row.dwOwningPid;
+        }
     }
     return 0;
 }
@@ -65,8 +94,9 @@ LoopbackPeerOwner loopbackPeerOwner(LoopbackEndpoint local, LoopbackEndpoint pee
     if (pid == 0) return LoopbackPeerOwner::Unknown;
     if (pid == GetCurrentProcessId()) return LoopbackPeerOwner::ThisUser;
     Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    // A process of another account without rights over ours cannot be opened at all.
-    if (!process) return GetLastError() == ERROR_ACCESS_DENIED ? LoopbackPeerOwner::OtherUser : LoopbackPeerOwner::Unknown;
+    // A process that cannot be opened may be another account's, or one of the user's own
+    // that runs protected: the handshake alone decides.
+    if (!process) return LoopbackPeerOwner::Unknown;
     std::vector<unsigned char> theirs, ours;
     if (!tokenUser(process.get(), theirs) || !tokenUser(GetCurrentProcess(), ours)) return LoopbackPeerOwner::Unknown;
     return EqualSid(theirs.data(), ours.data()) ? LoopbackPeerOwner::ThisUser : LoopbackPeerOwner::OtherUser;

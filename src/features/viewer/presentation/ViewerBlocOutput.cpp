@@ -180,15 +180,14 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
             // beneath themselves.
             co_await _persistence.saveEditableFrame(plan.frame, outputPath, state().canvasZoom);
             if (!self) co_return;
-            // The drafts go before the picture is overwritten, not after: a draft names the
-            // capture itself, and one left beside the annotated picture by a kill would be
-            // reopened over it (on file systems that keep times to 2 s it even looks as new
-            // as the sidecar). The sidecar just written holds everything the draft did.
-            co_await _persistence.clearRecoveryDraft(sourcePath);
-            if (!self) co_return;
-            if (outputPath != sourcePath) co_await _persistence.clearRecoveryDraft(outputPath);
-            if (!self) co_return;
         }
+        // A draft of the file about to be overwritten goes before it is, not after: it names
+        // that file's picture as it was, and one left beside the annotated picture by a kill
+        // would be reopened over it, every mark twice (on file systems that keep times to 2 s it
+        // even looks as new as the sidecar). For the document being saved, the sidecar just
+        // written holds everything its draft did.
+        co_await _persistence.clearRecoveryDraft(outputPath);
+        if (!self) co_return;
         const QString savedPath =
             co_await _files.saveImageBytes(format, bytes, plan.outputPathWithoutExtension, settings.jpegSaveQuality());
         if (!self) co_return;
@@ -196,15 +195,16 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         if (!plan.isComposed) _imagePath = savedPath;
         if (plan.isComposed) {
             // The sidecar describes the picture just rendered; edits made while it rendered
-            // are the draft's, as any other unsaved change.
+            // stay in the source's draft (below), as any other unsaved change.
             co_await _persistence.saveEditableFrame(plan.frame, savedPath, state().canvasZoom);
             if (!self) co_return;
-            // Only now that the picture and its sidecar are written do the drafts go.
-            co_await _persistence.clearRecoveryDraft(sourcePath);
-            if (!self) co_return;
         }
-        if (savedPath != sourcePath && (plan.isComposed || savedPath != outputPath)) {
-            co_await _persistence.clearRecoveryDraft(savedPath);
+        // The draft of a source that was not overwritten (a .bmp saved as .jpg, a composed
+        // save's source) stays until the picture exists: until then it is all there is beside
+        // that source. A composed save keeps editing its source: when edits were made while
+        // it rendered, that draft stays until the one scheduled below replaces it.
+        if (sourcePath != outputPath && (!plan.isComposed || state().frame == savedFrame)) {
+            co_await _persistence.clearRecoveryDraft(sourcePath);
             if (!self) co_return;
         }
         QString folder = state().recentProjectPath.value_or(_folderPath);
