@@ -12,9 +12,10 @@ enum class WriteOutcome { Written, AlreadyExists };
 // part of either, even when the process dies midway: a temporary file in the same folder,
 // flushed to disk, then renamed over the target. Where the file system allows it the
 // temporary file has no name while it is written, so a process killed meanwhile leaves no
-// file behind in the user's folder; hidden temporary files that writers killed elsewhere
-// left in the folder are removed by the first write a process makes there. With `replace` false an existing file is left alone and
-// AlreadyExists is returned. Throws PlatformError on failure.
+// file behind in the user's folder. Where a temporary file's name tells its writer (Linux),
+// the first write a process makes in a folder removes those of writers no longer running.
+// With `replace` false an existing file is left alone and AlreadyExists is returned. Throws
+// PlatformError on failure.
 WriteOutcome writeFileAtomically(const std::string& path, const std::string& bytes, bool replace);
 
 struct FileEntry {
