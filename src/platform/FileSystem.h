@@ -13,7 +13,8 @@ enum class WriteOutcome { Written, AlreadyExists };
 // flushed to disk, then renamed over the target. Where the file system allows it the
 // temporary file has no name while it is written, so a process killed meanwhile leaves no
 // file behind in the user's folder. Where a temporary file's name tells its writer (Linux),
-// the first write a process makes in a folder removes those of writers no longer running.
+// the first write a process makes in a folder removes this user's that are a minute old or
+// more and whose writers no longer run.
 // With `replace` false an existing file is left alone and AlreadyExists is returned. Throws
 // PlatformError on failure.
 WriteOutcome writeFileAtomically(const std::string& path, const std::string& bytes, bool replace);

@@ -93,7 +93,8 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
     plant(folder + "/shot.png" + tag + dead + "-j1K2l3", 120);    // not hidden: not ours
     plant(folder + "/.backup.tmp-" + dead + "-05-01", 120);       // the user's own, or another program's
     plant(folder + "/.shot.png" + tag + dead + "-notes", 120);    // not a suffix this program makes
-    // Another account's writer in a shared folder is not this user's to clean up.
+    // Another account's writer in a shared folder is not this user's to clean up (checked
+    // where the test runs as root and can give a file away).
     const QString theirs = ".other.png" + tag + dead + "-m4N5o6";
     plant(folder + "/" + theirs, 120);
     const bool chowned = ::geteuid() == 0 && ::chown(QFile::encodeName(folder + "/" + theirs).constData(), 65534, 65534) == 0;

@@ -77,6 +77,31 @@ TEST(LoopbackPeer, AConnectionOfThisUserIsKnownBothWaysAndAMissingOneIsUnknown) 
     ::close(client);
 }
 
+// A client with an IPv6 socket reaches the IPv4 port through the IPv4-mapped address, and is
+// listed among the IPv6 connections; one that has closed is held by no process any more.
+TEST(LoopbackPeer, AnIpv6ClientIsFoundAndOneThatHasClosedNamesNobody) {
+    Listener listener;
+    const int client = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(listener.port);
+    ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr), 1);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    int accepted = -1;
+    const auto [local, peer] = listener.accept(accepted);
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(linux_tables::peerUidFromSocketDiagnostics(local, peer), ::geteuid());
+    EXPECT_EQ(linux_tables::peerUidFromProcTable(local, peer), ::geteuid());
+    EXPECT_EQ(loopbackPeerOwner(local, peer), LoopbackPeerOwner::ThisUser);
+
+    ::close(client);  // its socket lingers, closing, owned by no process
+    EXPECT_EQ(linux_tables::peerUidFromSocketDiagnostics(local, peer), std::nullopt);
+    EXPECT_EQ(linux_tables::peerUidFromProcTable(local, peer), std::nullopt);
+    EXPECT_EQ(loopbackPeerOwner(local, peer), LoopbackPeerOwner::Unknown);
+    ::close(accepted);
+}
+
 TEST(LoopbackPeer, AConnectionOfAnotherUserIsToldApart) {
     if (::geteuid() != 0) GTEST_SKIP() << "changing user needs root";
     constexpr uid_t kNobody = 65534;

@@ -331,12 +331,17 @@ TEST_F(ViewerSavingTest, AComposedSavesSidecarHoldsWhatItsPictureShows) {
     bloc.add(ViewerElementSelected{std::nullopt});
     addImage(other, std::nullopt);  // a second top-level image: the save is a composition
     place(AnnotationType::arrow, {600, 350}, QPointF(700, 400));
+    const QString draft = Persistence::recoveryDraftPathForImage(shot);
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(draft); }));
     const size_t rendered = elements().size();
     bloc.add(ViewerExportRequested{});
     ASSERT_TRUE(s().isAutoSaving);
     place(AnnotationType::stepMarker, {800, 500});
     ASSERT_TRUE(settle());
     ASSERT_FALSE(s().errorMessage);
+    // Until the draft for the late marker is written, the one from before the save is all the
+    // source has: it is still there.
+    EXPECT_TRUE(QFileInfo::exists(draft));
     const QString composed = folder() + "/shot_compuesto.png";
     ASSERT_TRUE(QFileInfo::exists(composed));
 

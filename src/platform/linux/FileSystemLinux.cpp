@@ -2,7 +2,6 @@
 #include "platform/PlatformError.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -163,10 +162,12 @@ std::optional<WriteOutcome> writeUnnamed(const std::string& dir, const std::stri
     }
 }
 
-bool allOf(std::string_view text, int (*test)(int)) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [test](char c) {
-        return test(static_cast<unsigned char>(c)) != 0;
-    });
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiAlnum(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Byte by byte, whatever the locale says letters are.
+bool allOf(std::string_view text, bool (*test)(char)) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), test);
 }
 
 // The process id in the name of a hidden file this program writes, ".NAME.zentrova-tmp-PID-"
@@ -177,19 +178,21 @@ long hiddenWriterPid(std::string_view name) {
     if (name.size() < 2 || name[0] != '.' || tag == std::string_view::npos || tag < 2) return 0;
     const std::string_view rest = name.substr(tag + kWriterTag.size());
     const auto dash = rest.find('-');
-    if (dash == std::string_view::npos || !allOf(rest.substr(0, dash), isdigit) || dash > 9) return 0;
+    // As std::to_string writes a process id: no sign, no leading zero, at most 9 digits.
+    if (dash == std::string_view::npos || dash > 9 || !allOf(rest.substr(0, dash), isAsciiDigit) || rest[0] == '0')
+        return 0;
     const std::string_view suffix = rest.substr(dash + 1);
     const auto secondDash = suffix.find('-');
-    const bool named = suffix.size() == 6 && allOf(suffix, isalnum);
-    const bool renamed = secondDash != std::string_view::npos && allOf(suffix.substr(0, secondDash), isdigit) &&
-                         allOf(suffix.substr(secondDash + 1), isdigit);
+    const bool named = suffix.size() == 6 && allOf(suffix, isAsciiAlnum);
+    const bool renamed = secondDash != std::string_view::npos && allOf(suffix.substr(0, secondDash), isAsciiDigit) &&
+                         allOf(suffix.substr(secondDash + 1), isAsciiDigit);
     if (!named && !renamed) return 0;
     return std::stol(std::string(rest.substr(0, dash)));
 }
 
 // A writer killed in the instant its whole file had a hidden name, or while it wrote one
 // where the file system has no unnamed files, left that file in the folder. The first write
-// a process makes in a folder removes those of processes that no longer exist; a minute's
+// a process makes in a folder removes this user's whose writers no longer exist; a minute's
 // age keeps the files of a live writer in another process namespace, whose ids look dead here.
 void removeDeadWritersFiles(const std::string& dir) {
     static std::mutex mutex;

@@ -57,7 +57,7 @@ std::optional<uid_t> peerUidFromSocketDiagnostics(LoopbackEndpoint local, Loopba
             if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) break;  // an error or the end
             if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) break;
             const auto* socketInfo = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-            // A connection already closed (inode 0) is listed as root's: it names nobody.
+            // A socket no process holds any more (inode 0) names nobody.
             if (ntohs(socketInfo->id.idiag_sport) == peer.port && ntohs(socketInfo->id.idiag_dport) == local.port &&
                 socketInfo->idiag_inode != 0) {
                 owner = socketInfo->idiag_uid;
@@ -101,7 +101,7 @@ std::optional<uid_t> peerUidFromProcTable(LoopbackEndpoint local, LoopbackEndpoi
                     parsed = std::sscanf(line, " %*s %x:%x %x:%x %*s %*s %*s %*s %u %*s %lu", &own[3], &ownPort,
                                          &other[3], &otherPort, &uid, &inode) == 6;
                 }
-                // A connection already closed (inode 0) is listed as root's: it names nobody.
+                // A socket no process holds any more (inode 0) names nobody.
                 if (parsed && inode != 0 && own[3] == peerAddress && ownPort == peer.port &&
                     other[3] == localAddress && otherPort == local.port)
                     owner = uid;

@@ -52,6 +52,8 @@ DWORD peerProcessId(LoopbackEndpoint local, LoopbackEndpoint peer) {
         const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const MIB_TCPROW_OWNER_PID& row = table->table[i];
+            // A closed connection's row (time-wait, no process) names nobody: a live one may follow.
+            if (row.dwState == MIB_TCP_STATE_TIME_WAIT || row.dwOwningPid == 0) continue;
             if (ntohl(row.dwLocalAddr) == peer.address && ntohs(static_cast<u_short>(row.dwLocalPort)) == peer.port &&
                 ntohl(row.dwRemoteAddr) == local.address &&
                 ntohs(static_cast<u_short>(row.dwRemotePort)) == local.port)
@@ -62,6 +64,7 @@ DWORD peerProcessId(LoopbackEndpoint local, LoopbackEndpoint peer) {
         const auto* table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID*>(buffer.data());
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const MIB_TCP6ROW_OWNER_PID& row = table->table[i];
+            if (row.dwState == MIB_TCP_STATE_TIME_WAIT || row.dwOwningPid == 0) continue;
             if (isMapped(row.ucLocalAddr, peer.address) && ntohs(static_cast<u_short>(row.dwLocalPort)) == peer.port &&
                 isMapped(row.ucRemoteAddr, local.address) &&
                 ntohs(static_cast<u_short>(row.dwRemotePort)) == local.port)
@@ -94,9 +97,10 @@ LoopbackPeerOwner loopbackPeerOwner(LoopbackEndpoint local, LoopbackEndpoint pee
     if (pid == 0) return LoopbackPeerOwner::Unknown;
     if (pid == GetCurrentProcessId()) return LoopbackPeerOwner::ThisUser;
     Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    // A process that cannot be opened may be another account's, or one of the user's own
-    // that runs protected: the handshake alone decides.
-    if (!process) return LoopbackPeerOwner::Unknown;
+    // Limited query access is what every process of the user grants the user, whatever its
+    // integrity level or protection: a process that refuses it runs under another account
+    // (another user's, or a service's).
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED ? LoopbackPeerOwner::OtherUser : LoopbackPeerOwner::Unknown;
     std::vector<unsigned char> theirs, ours;
     if (!tokenUser(process.get(), theirs) || !tokenUser(GetCurrentProcess(), ours)) return LoopbackPeerOwner::Unknown;
     return EqualSid(theirs.data(), ours.data()) ? LoopbackPeerOwner::ThisUser : LoopbackPeerOwner::OtherUser;

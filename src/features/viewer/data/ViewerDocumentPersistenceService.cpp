@@ -286,8 +286,14 @@ QCoro::Task<> ViewerDocumentPersistenceService::saveRecoveryDraft(FramePtr frame
     co_await async::inBackground(std::move(write));
 }
 
-QCoro::Task<> ViewerDocumentPersistenceService::clearRecoveryDraft(QString imagePath) {
-    auto remove = [imagePath] { QFile::remove(recoveryDraftPathForImage(imagePath)); };
+QCoro::Task<> ViewerDocumentPersistenceService::clearRecoveryDraft(QString imagePath, bool mustGo) {
+    auto remove = [imagePath, mustGo] {
+        const QString draft = recoveryDraftPathForImage(imagePath);
+        QFile file(draft);
+        if (!file.remove() && mustGo && QFileInfo::exists(draft)) {
+            throw Failure(QStringLiteral("No se pudo borrar el borrador %1: %2").arg(draft, file.errorString()));
+        }
+    };
     co_await async::inBackground(std::move(remove));
 }
 

@@ -59,7 +59,9 @@ public:
     QCoro::Task<FramePtr> buildDefaultFrame(QString imagePath, ViewerImageFrameDefaults defaults);
     QCoro::Task<> saveEditableFrame(FramePtr frame, QString imagePath, double zoom);
     QCoro::Task<> saveRecoveryDraft(FramePtr frame, QString imagePath, double zoom);
-    QCoro::Task<> clearRecoveryDraft(QString imagePath);
+    // Removes the image's draft. With `mustGo`, a draft that stays (a folder that refuses the
+    // removal) throws a Failure, for a caller about to overwrite the picture that draft names.
+    QCoro::Task<> clearRecoveryDraft(QString imagePath, bool mustGo = false);
     QCoro::Task<ViewerDocumentSavePlan> prepareSavePlan(QString imagePath, FramePtr frame);
     // Untouched copies of the image about to be overwritten for every image of `frames` that
     // shows it (frames the editor can still go back to): image id to the copy's path, each

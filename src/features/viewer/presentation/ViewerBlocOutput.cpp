@@ -185,8 +185,8 @@ QCoro::Task<> ViewerBloc::_saveComposition() {
         // that file's picture as it was, and one left beside the annotated picture by a kill
         // would be reopened over it, every mark twice (on file systems that keep times to 2 s it
         // even looks as new as the sidecar). For the document being saved, the sidecar just
-        // written holds everything its draft did.
-        co_await _persistence.clearRecoveryDraft(outputPath);
+        // written holds everything its draft did. A draft that cannot be removed stops the save.
+        co_await _persistence.clearRecoveryDraft(outputPath, true);
         if (!self) co_return;
         const QString savedPath =
             co_await _files.saveImageBytes(format, bytes, plan.outputPathWithoutExtension, settings.jpegSaveQuality());
