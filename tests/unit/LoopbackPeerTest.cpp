@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -56,6 +58,14 @@ int connectTo(std::uint16_t port) {
     return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 ? fd : -1;
 }
 
+// What each way of asking says of the connection from `peer` to `local`: the same user, and
+// the answer the listener acts on.
+void expectOwner(LoopbackEndpoint local, LoopbackEndpoint peer, std::optional<uid_t> uid, LoopbackPeerOwner owner) {
+    EXPECT_EQ(linux_tables::peerUidFromSocketDiagnostics(local, peer), uid);
+    EXPECT_EQ(linux_tables::peerUidFromProcTable(local, peer), uid);
+    EXPECT_EQ(loopbackPeerOwner(local, peer), owner);
+}
+
 TEST(LoopbackPeer, AConnectionOfThisUserIsKnownBothWaysAndAMissingOneIsUnknown) {
     Listener listener;
     const int client = connectTo(listener.port);
@@ -64,15 +74,11 @@ TEST(LoopbackPeer, AConnectionOfThisUserIsKnownBothWaysAndAMissingOneIsUnknown) 
     const auto [local, peer] = listener.accept(accepted);
     ASSERT_GE(accepted, 0);
 
-    EXPECT_EQ(linux_tables::peerUidFromSocketDiagnostics(local, peer), ::geteuid());
-    EXPECT_EQ(linux_tables::peerUidFromProcTable(local, peer), ::geteuid());
-    EXPECT_EQ(loopbackPeerOwner(local, peer), LoopbackPeerOwner::ThisUser);
+    expectOwner(local, peer, ::geteuid(), LoopbackPeerOwner::ThisUser);
 
     // A port nobody uses names nothing.
     const LoopbackEndpoint nowhere{peer.address, 1};
-    EXPECT_EQ(linux_tables::peerUidFromSocketDiagnostics(local, nowhere), std::nullopt);
-    EXPECT_EQ(linux_tables::peerUidFromProcTable(local, nowhere), std::nullopt);
-    EXPECT_EQ(loopbackPeerOwner(local, nowhere), LoopbackPeerOwner::Unknown);
+    expectOwner(local, nowhere, std::nullopt, LoopbackPeerOwner::Unknown);
     ::close(accepted);
     ::close(client);
 }
@@ -91,14 +97,10 @@ TEST(LoopbackPeer, AnIpv6ClientIsFoundAndOneThatHasClosedNamesNobody) {
     int accepted = -1;
     const auto [local, peer] = listener.accept(accepted);
     ASSERT_GE(accepted, 0);
-    EXPECT_EQ(linux_tables::peerUidFromSocketDiagnostics(local, peer), ::geteuid());
-    EXPECT_EQ(linux_tables::peerUidFromProcTable(local, peer), ::geteuid());
-    EXPECT_EQ(loopbackPeerOwner(local, peer), LoopbackPeerOwner::ThisUser);
+    expectOwner(local, peer, ::geteuid(), LoopbackPeerOwner::ThisUser);
 
     ::close(client);  // its socket lingers, closing, owned by no process
-    EXPECT_EQ(linux_tables::peerUidFromSocketDiagnostics(local, peer), std::nullopt);
-    EXPECT_EQ(linux_tables::peerUidFromProcTable(local, peer), std::nullopt);
-    EXPECT_EQ(loopbackPeerOwner(local, peer), LoopbackPeerOwner::Unknown);
+    expectOwner(local, peer, std::nullopt, LoopbackPeerOwner::Unknown);
     ::close(accepted);
 }
 
@@ -128,9 +130,7 @@ TEST(LoopbackPeer, AConnectionOfAnotherUserIsToldApart) {
     const auto [local, peer] = listener.accept(accepted);
     ASSERT_GE(accepted, 0);
 
-    EXPECT_EQ(linux_tables::peerUidFromSocketDiagnostics(local, peer), kNobody);
-    EXPECT_EQ(linux_tables::peerUidFromProcTable(local, peer), kNobody);
-    EXPECT_EQ(loopbackPeerOwner(local, peer), LoopbackPeerOwner::OtherUser);
+    expectOwner(local, peer, kNobody, LoopbackPeerOwner::OtherUser);
     ::close(accepted);
     int status = 0;
     ::waitpid(child, &status, 0);
