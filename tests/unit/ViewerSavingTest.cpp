@@ -332,7 +332,9 @@ TEST_F(ViewerSavingTest, AComposedSavesSidecarHoldsWhatItsPictureShows) {
     addImage(other, std::nullopt);  // a second top-level image: the save is a composition
     place(AnnotationType::arrow, {600, 350}, QPointF(700, 400));
     const QString draft = Persistence::recoveryDraftPathForImage(shot);
-    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(draft); }));
+    // The draft's write ends before the save starts: the save waits for a write under way and
+    // takes the frame then, which would hold the marker placed below.
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(draft) && !s().isAutoSaving; }));
     const size_t rendered = elements().size();
     bloc.add(ViewerExportRequested{});
     ASSERT_TRUE(s().isAutoSaving);

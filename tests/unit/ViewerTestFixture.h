@@ -65,6 +65,10 @@ public:
         _cv.wait(lock, [&] { return !_held.contains(path); });
         return _given.value(path);
     }
+    bool holding() const {
+        std::lock_guard lock(_mutex);
+        return !_held.isEmpty();
+    }
 
 private:
     mutable std::mutex _mutex;
@@ -102,6 +106,12 @@ public:
 class ViewerFixture : public ::testing::Test {
 protected:
     ViewerFixture() { QDir().mkpath(folder()); }
+    // A draft or save still on a worker thread when the test ends would outlive the editor
+    // and the folder it writes to. A read the test still holds keeps its turn for good, so
+    // nothing queued behind it can end: those tests are not waited for.
+    void TearDown() override {
+        if (!files.holding()) waitUntil([&] { return !s().isAutoSaving; }, 30000);
+    }
 
     const ViewerState& s() const { return bloc.state(); }
     const std::vector<CanvasElement>& elements() const { return s().frame->elements(); }
