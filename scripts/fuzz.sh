@@ -5,6 +5,9 @@
 # harness (executions, executions per second, crashes) and the folder that keeps the logs and
 # any crashing, hanging or memory-exhausting input. Exits non-zero when any harness found one.
 #   scripts/fuzz.sh [seconds]          FUZZ_JOBS=2 FUZZ_BUILD=build-asan FUZZ_ONLY="Sidecar Draft"
+# Long runs by hand: FUZZ_RUNS=10000000 stops each harness after that many executions (the
+# seconds still cap it), and FUZZ_KEEP=<folder> keeps each harness's grown corpus in
+# <folder>/<name>, so that a later run goes on from where this one stopped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,16 +21,20 @@ out=$(mktemp -d /tmp/zentrova-fuzz.XXXXXX)
 
 run_one() {
   local name=$1 binary="$root/$build/tests/fuzz/fuzz_$1"
-  mkdir -p "$out/$name/corpus" "$out/$name/artifacts"
-  cp -r "tests/fuzz/corpus/$name/." "$out/$name/corpus/"
+  local corpus="$out/$name/corpus"
+  if [ -n "${FUZZ_KEEP:-}" ]; then corpus="$FUZZ_KEEP/$name"; fi
+  mkdir -p "$corpus" "$out/$name/artifacts"
+  cp -r "tests/fuzz/corpus/$name/." "$corpus/"
   if [ ! -x "$binary" ]; then
     echo "missing $binary" >"$out/$name/log"
     return
   fi
   # Each input gets 10 s (a hang), the process 2 GB (a runaway allocation); the scratch
   # folders of a run live under its own temporary folder.
-  TMPDIR="$out/$name" "$binary" -max_total_time="$budget" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$out/$name/artifacts/" "$out/$name/corpus" >"$out/$name/log" 2>&1 || true
+  local runs=()
+  if [ -n "${FUZZ_RUNS:-}" ]; then runs=(-runs="$FUZZ_RUNS"); fi
+  TMPDIR="$out/$name" "$binary" -max_total_time="$budget" "${runs[@]}" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$out/$name/artifacts/" "$corpus" >"$out/$name/log" 2>&1 || true
 }
 
 running=0

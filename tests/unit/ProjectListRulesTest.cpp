@@ -76,6 +76,12 @@ TEST(ProjectHydration, AWronglyTypedValueTakesItsDefaultAndKeepsTheProject) {
     EXPECT_FALSE(project->isDefault);
     EXPECT_EQ(project->usageCount, 0);
     EXPECT_FALSE(rules::fromMap(Json::parse(R"({"folderPath":42})"), 0));  // no folder, no project
+    // A whole number beyond any integer is no colour either (its conversion was undefined).
+    for (const char* color : {"4.28e210", "-1e19", "1e300"}) {
+        const auto far = rules::fromMap(Json::parse(std::string(R"({"folderPath":"/qa/G","color":)") + color + "}"), 2);
+        ASSERT_TRUE(far) << color;
+        EXPECT_EQ(far->color, rules::kPalette[2]) << color;
+    }
 }
 
 TEST(ProjectAliases, BuiltFromTheNameOrNormalised) {

@@ -1,5 +1,7 @@
 #include "core/storage/StorageService.h"
 
+#include "core/storage/StoredRowText.h"
+
 #include "core/utils/Diagnostics.h"
 #include "core/utils/Failure.h"
 #include "platform/Paths.h"
@@ -28,55 +30,6 @@ std::int64_t nowMs() {
 QString appDataRoot() { return QString::fromStdString(platform::userDataDir()); }
 
 bool endsWithJson(const QString& path) { return path.toLower().endsWith(QLatin1String(".json")); }
-
-// Deeper than any value this program writes, and shallow enough that copying and encoding a
-// value (both recursive) stay far from the end of the stack.
-constexpr int kMaxRowNesting = 512;
-
-// True when the JSON text opens more than `limit` arrays or objects inside each other.
-bool nestedDeeperThan(const std::string& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-// A row's value: its JSON, or its text when that is not JSON. Nothing, with the reason in `why`,
-// when the key or the text is not UTF-8 or the JSON is nested too deeply: such a row was
-// written by another program or left by a damaged file, and encoding it (for the fingerprint,
-// for a write) would fail or exhaust the stack.
-std::optional<Json> decodeRow(const std::string& key, const std::string& text, std::string* why = nullptr) {
-    try {
-        (void)Json(key).dump();
-        auto decoded = Json::parse(text, nullptr, false);  // parsing itself does not recurse
-        if (!decoded.is_discarded()) {                      // the parser accepts only UTF-8
-            if (nestedDeeperThan(text, kMaxRowNesting)) {
-                if (why) *why = "anida mas de " + std::to_string(kMaxRowNesting) + " niveles";
-                return std::nullopt;
-            }
-            return decoded;
-        }
-        Json raw(text);
-        (void)raw.dump();
-        return raw;
-    } catch (const Json::exception&) {
-        if (why) *why = "no es texto UTF-8";
-        return std::nullopt;
-    }
-}
 
 // One prepared statement, finalised on every path out.
 class Statement {
@@ -223,8 +176,8 @@ void StorageService::_migrateLegacyJsonIfNeeded() {
         if (!file.open(QIODevice::ReadOnly)) throw Failure(file.errorString());
         const std::string text = file.readAll().toStdString();
         if (QString::fromStdString(text).trimmed().isEmpty()) return;
-        if (nestedDeeperThan(text, kMaxRowNesting)) {
-            throw Failure("el archivo anida mas de " + std::to_string(kMaxRowNesting) + " niveles");
+        if (StoredRowText::nestedDeeperThan(text, StoredRowText::kMaxNesting)) {
+            throw Failure("el archivo anida mas de " + std::to_string(StoredRowText::kMaxNesting) + " niveles");
         }
         const Json decoded = Json::parse(text);  // invalid JSON is a migration failure
         if (!decoded.is_object() || decoded.empty()) return;
@@ -257,7 +210,7 @@ void StorageService::_migrateLegacyJsonIfNeeded() {
 
 std::optional<Json> StorageService::_decodeRow(const std::string& key, const std::string& text) {
     std::string why;
-    auto value = decodeRow(key, text, &why);
+    auto value = StoredRowText::decode(key, text, &why);
     // Said once per process: every reload meets the row again.
     if (!value && _reportedRows.insert(key).second) {
         writeDiagnostic(QStringLiteral("Zentrova: se omite la fila \"%1\" de SQLite: %2")
@@ -344,7 +297,7 @@ void StorageService::_writeRow(const std::string& key, const Json& value) {
     {
         Statement select(_db, "SELECT json_value FROM kv_store WHERE storage_key = ?");
         select.bind(1, key);
-        if (select.step() && !select.isNull("json_value") && !decodeRow(key, select.text("json_value"))) {
+        if (select.step() && !select.isNull("json_value") && !StoredRowText::decode(key, select.text("json_value"))) {
             const std::int64_t now = nowMs();
             const std::string aside = key + ".unreadable-" + std::to_string(now);
             Statement keep(_db,

@@ -33,7 +33,8 @@ QString text(const Json* value) { return value ? QString::fromStdString(value->g
 
 bool isColorNumber(const Json& v) {
     if (v.is_number_integer()) return true;
-    return v.is_number_float() && std::floor(v.get<double>()) == v.get<double>();
+    // A whole number past the 64-bit range has no colour bits to keep: converting it is undefined.
+    return v.is_number_float() && std::floor(v.get<double>()) == v.get<double>() && std::fabs(v.get<double>()) <= 9.2e18;
 }
 
 }  // namespace
