@@ -19,6 +19,8 @@ PACKAGES=(
   desktop-file-utils dpkg-dev
   # test: a real X server, a window manager, input synthesis, clipboard
   xvfb xauth xdotool wmctrl scrot x11-xserver-utils xclip openbox xcompmgr sqlite3 procps
+  # reports: their PDF pages rendered to pictures
+  poppler-utils
   # the sanitized build and the fuzzers
   clang libfuzzer-14-dev libclang-rt-14-dev
   # Win32 backends: cross-compiler and Wine to run their tests

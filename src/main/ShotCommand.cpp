@@ -1,29 +1,96 @@
 #include "main/ShotCommand.h"
 
+#include "core/services/ClipboardService.h"
 #include "core/services/FileNaming.h"
+#include "core/services/FileSystemService.h"
 #include "core/services/PngEncoder.h"
+#include "core/storage/StorageService.h"
+#include "core/utils/BlockingWait.h"
+#include "features/capture/data/CaptureRepository.h"
+#include "features/projects/data/ProjectRepository.h"
+#include "platform/Clipboard.h"
 #include "platform/Displays.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/PlatformError.h"
+#include "platform/Process.h"
 #include "platform/ScreenGrabber.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTimer>
+#include <QUuid>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 
-// Plain C++ on purpose: a one-shot capture that loads no toolkit starts in a millisecond.
+// Plain C++ on purpose: a one-shot capture into a folder loads no toolkit and starts in a
+// millisecond. Only --project, which reads the shared store as the panel does, starts the
+// toolkit's core (and its display connection only in the clipboard's holder).
 namespace zentrova {
 namespace {
 
-constexpr const char* kUsage = "uso: zentrova-shot CARPETA [--region=X,Y,W,H] [--name=NOMBRE]";
+constexpr const char* kUsage =
+    "uso: zentrova-shot (CARPETA | --project=active|PROYECTO) [--region=X,Y,W,H] [--name=NOMBRE]";
 
-int fail(const std::string& message) {
+enum Exit { kOk = 0, kFailed = 1, kNoProject = 2, kNotRecorded = 3, kNotOnClipboard = 4 };
+
+// One line, whatever the message holds (a project's name, a system's reason).
+int fail(std::string message, int code = kFailed) {
+    for (char& c : message) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
     std::fprintf(stderr, "zentrova-shot: %s\n", message.c_str());
-    return 1;
+    return code;
+}
+
+std::string text(const QString& value) { return value.toStdString(); }
+
+// The project the tester is working in, as the store knows it: the one the panel filed a
+// capture into last (each capture marks its project used), else the default one, else the
+// first.
+ProjectEntity activeProject(const ProjectList& projects) {
+    const ProjectEntity* chosen = nullptr;
+    for (const ProjectEntity& p : projects) {
+        if (p.lastUsedAt > 0 && (!chosen || p.lastUsedAt > chosen->lastUsedAt)) chosen = &p;
+    }
+    if (!chosen) {
+        for (const ProjectEntity& p : projects) {
+            if (p.isDefault) return p;
+        }
+        return projects.front();
+    }
+    return *chosen;
+}
+
+// The project a capture with --project goes to: "active" is the one above; any other value
+// names a project, exactly or else in any letter case when only one matches.
+std::optional<ProjectEntity> chooseProject(const ProjectList& projects, const std::string& wanted, std::string* why) {
+    if (projects.empty()) {
+        *why = "no hay ningún proyecto; crea uno desde el panel de Zentrova";
+        return std::nullopt;
+    }
+    if (wanted == "active") return activeProject(projects);
+    const QString name = QString::fromStdString(wanted).trimmed();
+    std::vector<ProjectEntity> folded;
+    for (const ProjectEntity& p : projects) {
+        if (p.name == name) return p;
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) folded.push_back(p);
+    }
+    if (folded.size() == 1) return folded.front();
+    QStringList names;
+    for (const ProjectEntity& p : projects) names << p.name;
+    *why = (folded.empty() ? "no hay ningún proyecto llamado \"" : "hay varios proyectos llamados \"") + wanted +
+           "\" (proyectos: " + text(names.join(QStringLiteral(", "))) + ")";
+    return std::nullopt;
 }
 
 // Anything holding the name counts, a link to nothing included: the no-replace write
@@ -73,14 +140,77 @@ std::optional<Crop> cropFor(const Region& region, const platform::GrabbedFrame& 
     return crop;
 }
 
+// What the panel does with a capture after writing it: the project counts as used, the
+// capture is recorded in the history and put on the clipboard.
+int fileAway(const std::string& path, const std::string& png, const ProjectEntity& project, StorageService& storage,
+             ProjectRepository& projects) {
+    try {
+        CaptureRepository history(storage);
+        const CaptureEntity capture{QUuid::createUuid().toString(QUuid::WithoutBraces), QString::fromStdString(path),
+                                    QDateTime::currentDateTime(), project.name};
+        async::blockingWait(history.saveCapture(capture));
+    } catch (const std::exception& e) {
+        return fail(std::string("la captura se guardó pero no se pudo anotar en el historial: ") + e.what(),
+                    kNotRecorded);
+    }
+    try {
+        async::blockingWait(projects.markProjectUsed(project.id));
+    } catch (const std::exception& e) {
+        return fail(std::string("la captura se guardó y se anotó, pero no se pudo marcar el proyecto como usado: ") +
+                        e.what(),
+                    kNotRecorded);
+    }
+    try {
+        const std::vector<std::string> holder = {platform::executablePath(), "--hold-clipboard"};
+        const QByteArray bytes = QByteArray::fromStdString(png);
+        auto makeDib = [bytes] { return ClipboardService::buildWindowsClipboardDib(QImage::fromData(bytes)).toStdString(); };
+        platform::keepClipboardImage(makeDib, png, path, holder);
+    } catch (const std::exception& e) {
+        return fail(std::string("la captura se guardó y se anotó, pero no se pudo copiar al portapapeles: ") + e.what(),
+                    kNotOnClipboard);
+    }
+    return kOk;
+}
+
 }  // namespace
+
+int runClipboardHolder(int argc, char** argv, const std::string& pngPath) {
+    QGuiApplication app(argc, argv);
+    ClipboardService clipboard;
+    try {
+        async::blockingWait(clipboard.copyImageFileToClipboard(QString::fromStdString(pngPath)));
+    } catch (const std::exception& e) {
+        // The reason goes to the command that waits for our answer.
+        std::string reason = e.what();
+        for (char& c : reason) {
+            if (c == '\n') c = ' ';
+        }
+        std::printf("error %s\n", reason.c_str());
+        return kFailed;
+    }
+    QClipboard* board = QGuiApplication::clipboard();
+    // Until another program takes the clipboard, or a working day has passed.
+    QObject::connect(board, &QClipboard::changed, &app, [board](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !board->ownsClipboard()) QCoreApplication::quit();
+    });
+    QTimer::singleShot(std::chrono::hours(12), &app, &QCoreApplication::quit);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // Nobody reads further: the command that started us has gone on.
+    if (!std::freopen("/dev/null", "w", stdout)) return app.exec();
+    return app.exec();
+}
 
 int runShotCommand(int argc, char** argv) {
     std::string folder, name;
+    std::optional<std::string> project;
     std::optional<Region> region;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--region=", 0) == 0) {
+        if (arg.rfind("--project=", 0) == 0) {
+            if (project || arg.size() == 10) return fail(kUsage);
+            project = arg.substr(10);
+        } else if (arg.rfind("--region=", 0) == 0) {
             region = parseRegion(arg.substr(9));
             if (!region) return fail(kUsage);
             if (!plausible(*region)) {
@@ -97,9 +227,34 @@ int runShotCommand(int argc, char** argv) {
             return fail(kUsage);
         }
     }
-    if (folder.empty()) return fail(kUsage);
+    if (folder.empty() == !project) return fail(kUsage);  // a folder or a project, never both
     std::string why;
     if (!platform::graphicalSessionAvailable(&why)) return fail("no hay pantalla disponible (" + why + ")");
+
+    // With --project: the store, read before anything is captured, so that a wrong name
+    // writes nothing.
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<StorageService> storage;
+    std::unique_ptr<FileSystemService> files;
+    std::unique_ptr<ProjectRepository> projects;
+    std::optional<ProjectEntity> chosen;
+    if (project) {
+        static int qtArgc = 1;
+        static char qtName[] = "zentrova-shot";
+        static char* qtArgv[] = {qtName, nullptr};
+        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+        try {
+            storage = std::make_unique<StorageService>();
+            storage->init();
+            files = std::make_unique<FileSystemService>();
+            projects = std::make_unique<ProjectRepository>(*storage, *files);
+            chosen = chooseProject(async::blockingWait(projects->getProjects()), *project, &why);
+        } catch (const std::exception& e) {
+            return fail(std::string("no se pudo leer la lista de proyectos: ") + e.what(), kNoProject);
+        }
+        if (!chosen) return fail(why, kNoProject);
+        folder = text(chosen->folderPath);
+    }
 
     try {
         auto grabber = platform::ScreenGrabber::create();
@@ -140,7 +295,9 @@ int runShotCommand(int argc, char** argv) {
                          frame.left + x, frame.top + y, w, h);
         }
         std::printf("%s\n", path.c_str());
-        return 0;
+        std::fflush(stdout);
+        if (!chosen) return kOk;
+        return fileAway(path, png, *chosen, *storage, *projects);
     } catch (const platform::PlatformError& e) {
         return fail(e.what());
     } catch (const std::exception& e) {

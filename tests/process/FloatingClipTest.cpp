@@ -4,6 +4,9 @@
 #include "core/services/FileSystemService.h"
 #include "core/storage/StorageService.h"
 #include "features/capture/data/CaptureRepository.h"
+#include "features/viewer/data/ViewerDocumentPersistenceService.h"
+#include "features/viewer/domain/ViewerCompositionHelper.h"
+#include "support/Await.h"
 #include "support/ChildProcess.h"
 #include "support/ClickTargetColours.h"
 #include "support/TestEnvironment.h"
@@ -96,7 +99,7 @@ protected:
     bool namingDialogShown() const { return geometry().size() == QSize(560, 470) * scale(); }
     bool finishedDialogShown() const { return geometry().size() == QSize(460, 260) * scale(); }
     // Types into the naming dialog: the base name has the focus when it opens.
-    void answerNaming(const QString& base, const QString& seed, bool pattern) {
+    void answerNaming(const QString& base, const QString& seed, bool pattern, bool markClicks = false) {
         ASSERT_TRUE(test::waitUntil([&] { return namingDialogShown(); }, 5000)) << testing::PrintToString(geometry());
         test::pump(300);  // the dialog's entrance
         if (!base.isEmpty()) xdotool({"type", "--delay", "20", base});
@@ -107,6 +110,9 @@ protected:
             xdotool({"key", "Tab"});
             xdotool({"key", "space"});
             xdotool({"key", "shift+Tab"});
+        }
+        if (markClicks) {  // the box after the pattern's
+            xdotool({"key", "Tab", "Tab", "space", "shift+Tab", "shift+Tab"});
         }
         xdotool({"key", "Return"});
     }
@@ -192,6 +198,150 @@ protected:
     EXPECT_TRUE(test::waitUntil([&] { return docked(); }, 6000)) << testing::PrintToString(geometry());
     EXPECT_EQ(captures().size(), 3);
     EXPECT_EQ(target->countLinesStartingWith("click 4"), 0);
+    }
+
+    // What the session files of the project hold, for a failure's message.
+    QString sessionFiles() const {
+        QString all;
+        const QDir sessions(project + "/.zentrova/clip-sessions");
+        for (const QString& name : sessions.entryList(QDir::Files)) {
+            QFile file(sessions.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) all += QString::fromUtf8(file.readAll());
+        }
+        return all;
+    }
+
+    // A clip session as a bug report: with the clicks marked, three clicks in the application give
+    // three captures whose documents show markers 1, 2, 3 over the points clicked; "Crear informe"
+    // in the finished dialog writes the report of the three steps, as a page and as a PDF.
+    void markedSessionThenReport() {
+    startSession();
+        answerNaming("paso", "1", true, true);
+        const QPoint clicks[] = {{760, 430}, {905, 520}, {1050, 660}};  // inside the drawn rectangle
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(test::waitUntil([&] { return window().isEmpty(); }, 5000));
+            test::pump(250);
+            xdotool({"mousemove", QString::number(clicks[i].x()), QString::number(clicks[i].y())});
+            xdotool({"click", "1"});
+            ASSERT_TRUE(target->waitForLineStartingWith(QStringLiteral("click %1 ").arg(i + 1))) << targetSaid();
+            ASSERT_TRUE(waitForCaptures(i + 1)) << i;
+        }
+        EXPECT_EQ(captures(), (QStringList{"paso-1.png", "paso-2.png", "paso-3.png"}));
+
+        // Each capture opens in the editor with its numbered marker over the click; the file itself
+        // is still the capture.
+        FileSystemService files;
+        ViewerDocumentPersistenceService persistence{files};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const QString capture = project + QStringLiteral("/paso-%1.png").arg(i + 1);
+            ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(ViewerDocumentPersistenceService::sidecarPathForImage(capture)); }))
+                << sessionFiles().toStdString() << panel->standardError().toStdString();
+            const auto loaded = test::await(persistence.loadFrameResultForImage({}, capture));
+            const auto& elements = loaded.frame->elements();
+            const ImageFrameComponent* image = nullptr;
+            const AnnotationElement* marker = nullptr;
+            for (const auto& element : elements) {
+                if (!image) image = std::get_if<ImageFrameComponent>(&element);
+                if (const auto* a = std::get_if<AnnotationElement>(&element); a && a->type == AnnotationType::stepMarker) marker = a;
+            }
+            ASSERT_TRUE(image && marker);
+            EXPECT_EQ(marker->text, QString::number(i + 1));
+            const QPointF canvas = ViewerCompositionHelper::imageContentPointToCanvas(*image, marker->position, &elements, 1);
+            const QRectF drawn = ViewerCompositionHelper::imageDrawRect(*image, &elements, 1);
+            const QPointF pixel((canvas.x() - drawn.left()) * image->image->width() / drawn.width(),
+                                (canvas.y() - drawn.top()) * image->image->height() / drawn.height());
+            const QPoint clicked = clicks[i] - kDrawn.topLeft();
+            EXPECT_NEAR(pixel.x(), clicked.x() + 0.5, scale() - 1 + 0.01);
+            EXPECT_NEAR(pixel.y(), clicked.y() + 0.5, scale() - 1 + 0.01);
+            EXPECT_EQ(QImage(capture).size(), kDrawn.size());
+        }
+
+        // The right click ends the session; "Crear informe" sits left of "OK" in the finished dialog.
+        clickInTarget("3");
+        ASSERT_TRUE(test::waitUntil([&] { return finishedDialogShown(); }, 5000)) << testing::PrintToString(geometry());
+        const QRect dialog = geometry();
+        test::pump(300);  // its entrance; it closes by itself 3 s after it appeared
+        const QImage shot = test::grabScreen(QStringLiteral(ZENTROVA_SHOT), folders.root() + "/grabs");
+        ASSERT_FALSE(shot.isNull());
+        QRect ok;
+        for (int y = dialog.top(); y <= dialog.bottom(); ++y) {
+            for (int x = dialog.left(); x <= dialog.right(); ++x) {
+                const QRgb c = shot.pixel(x, y);
+                if (std::abs(qRed(c) - 0x2F) < 8 && std::abs(qGreen(c) - 0x78) < 8 && std::abs(qBlue(c) - 0xE0) < 8) {
+                    ok = ok.united(QRect(x, y, 1, 1));
+                }
+            }
+        }
+        ASSERT_GT(ok.width(), 20) << "no OK button in the finished dialog";
+        xdotool({"mousemove", QString::number(ok.left() - 30), QString::number(ok.center().y())});
+        test::pump(100);
+        xdotool({"click", "1"});
+
+        // The report's dialog: the title and the captions as they come, and "Crear informe".
+        QString reportWindow;
+        ASSERT_TRUE(test::waitUntil([&] { return !(reportWindow = test::visibleWindow("^Crear informe$")).isEmpty(); }, 8000))
+            << panel->standardError().toStdString();
+        xdotool({"windowactivate", "--sync", reportWindow});
+        test::pump(200);
+        xdotool({"key", "ctrl+a"});  // the title has the focus
+        xdotool({"type", "--delay", "20", "Alta <b>1</b>"});
+        xdotool({"key", "Return"});
+        QString folder;
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QStringList made = QDir(project).entryList({"informe-*"}, QDir::Dirs);
+            folder = made.isEmpty() ? QString() : project + "/" + made.front();
+            return !folder.isEmpty() && QFileInfo::exists(folder + "/informe.pdf");
+        }, 15000)) << panel->standardError().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return !test::visibleWindow("^Informe creado$").isEmpty(); }, 8000));
+
+        QFile page(folder + "/informe.html");
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<h1>Alta &lt;b&gt;1&lt;/b&gt;</h1>")));
+        qsizetype from = 0;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const QString section = QStringLiteral("<h2>Paso %1</h2>").arg(i + 1);
+            const qsizetype at = html.indexOf(section, from);
+            ASSERT_GT(at, from);
+            from = at;
+            const QString next = html.mid(at, html.indexOf(QStringLiteral("</section>"), at) - at);
+            EXPECT_TRUE(next.contains(QStringLiteral("<span class=\"file\">paso-%1.png</span>").arg(i + 1)));
+            EXPECT_TRUE(next.contains(QStringLiteral("src=\"paso-0%1.png\"").arg(i + 1)));
+            const QPoint clicked = clicks[i] - kDrawn.topLeft();
+            // The pointer is known to a unit of the toolkit's: at 200 % to within a pixel.
+            const auto where = QRegularExpression(QStringLiteral("data-x=\"(-?\\d+)\" data-y=\"(-?\\d+)\"")).match(next);
+            ASSERT_TRUE(where.hasMatch()) << next.toStdString();
+            EXPECT_LE(std::abs(where.captured(1).toInt() - clicked.x()), scale() - 1) << next.toStdString();
+            EXPECT_LE(std::abs(where.captured(2).toInt() - clicked.y()), scale() - 1) << next.toStdString();
+            EXPECT_EQ(QImage(folder + QStringLiteral("/paso-0%1.png").arg(i + 1)).size(), kDrawn.size());
+        }
+
+        // The PDF's pages, as a reader shows them: one step each, the click's red ring on each.
+        const QString pages = folders.makeFolder("pages");
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {"-r", "40", "-png", folder + "/informe.pdf", pages + "/p"});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+        const QStringList rendered = QDir(pages).entryList({"p*.png"}, QDir::Files, QDir::Name);
+        ASSERT_EQ(rendered.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QImage picture(pages + "/" + rendered[i]);
+            const QColor shown = QColor::fromRgb(test::clickTargetColour(i + 1));
+            int red = 0, capture = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    red += c.red() > 170 && c.green() < 110 && c.blue() < 110;
+                    capture += std::abs(c.red() - shown.red()) < 24 && std::abs(c.green() - shown.green()) < 24 &&
+                               std::abs(c.blue() - shown.blue()) < 24;
+                }
+            }
+            // Page i shows step i's capture (the target after i + 1 clicks) and its click's ring.
+            EXPECT_GT(capture, 1000) << rendered[i].toStdString();
+            EXPECT_GT(red, 10) << rendered[i].toStdString();
+        }
     }
 
     test::ScopedUserFolders folders;
@@ -346,6 +496,14 @@ TEST_F(FloatingShellClipWithoutProjectTest, TheCaptureButtonAsksForTheProjectFol
     ASSERT_TRUE(test::waitUntil([&] { return test::visibleWindow("Seleccionar carpeta del proyecto").isEmpty(); }, 4000));
     // No overlay, no dialog: the panel stays where it was.
     EXPECT_TRUE(holdsFor(1200, [&] { return geometry().size() == QSize(596, 96); })) << testing::PrintToString(geometry());
+}
+
+TEST_F(FloatingShellClipTest, WithTheClicksMarkedCrearInformeWritesTheStepsWithTheirClicks) {
+    markedSessionThenReport();
+}
+
+TEST_F(FloatingShellClipScaledTest, WithTheClicksMarkedCrearInformeWritesTheStepsWithTheirClicks) {
+    markedSessionThenReport();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/Xdotool.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -230,6 +231,112 @@ TEST_F(RoleProcessHistoryTest, InvalidStoredHistoryShowsTheEmptyMessage) {
     // window's icon).
     EXPECT_TRUE(logged(QStringLiteral("%1 first-paint").arg(history->pid()), 3000));
     EXPECT_EQ(countLogged("history-body historyError"), 0);
+}
+
+struct ShotRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// zentrova-shot as a test script runs it, in this test's user folders.
+ShotRun shoot(const test::ScopedUserFolders& folders, const QStringList& args) {
+    QProcess shot;
+    shot.setProcessEnvironment(folders.environment());
+    shot.start(QStringLiteral(ZENTROVA_SHOT), args);
+    ShotRun run;
+    if (!shot.waitForFinished(30000)) return run;
+    run.exitCode = shot.exitCode();
+    run.out = QString::fromUtf8(shot.readAllStandardOutput()).trimmed();
+    run.err = QString::fromUtf8(shot.readAllStandardError()).trimmed();
+    return run;
+}
+
+// The processes keeping `picture` on the clipboard, found by their command line.
+QList<qint64> clipboardHoldersOf(const QString& picture) {
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric) continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (args.contains("--hold-clipboard") && args.contains(QFile::encodeName(picture))) found << pid;
+    }
+    return found;
+}
+
+// A capture a test script makes into the project the tester works in shows up in the history
+// window that is open, and is on the clipboard for pasting into the bug.
+TEST_F(RoleProcessHistoryTest, ACaptureOfTheShotCommandIntoTheActiveProjectShowsInTheOpenWindow) {
+    const QString project = test::storeProjectFolder(folders, "qa/Alpha");
+    test::storeProjectFolder(folders, "qa/Beta");  // the one used last is the active one
+    record("Alpha", writeImage("Alpha", "alpha.png", kRed));
+    launch();
+    ASSERT_TRUE(logged("history-thumbnails-ready 1"));
+
+    const ShotRun run = shoot(folders, {"--project=active", "--region=0,0,64,48", "--name=desde script"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(run.out, folders.root() + "/qa/Beta/desde script.png");
+    EXPECT_EQ(QImage(run.out).size(), QSize(64, 48));
+    EXPECT_EQ(storedPaths().value(0), run.out);
+    // The open window shows it after "Actualizar historial", as any capture made meanwhile.
+    click(refreshButton());
+    EXPECT_TRUE(logged("history-body historyCaptures 2")) << events().join('\n').toStdString();
+    EXPECT_TRUE(logged("history-thumbnails-ready 2"));
+
+    // The picture is on the clipboard, and stays there after the command has ended.
+    QProcess paste;
+    paste.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
+    ASSERT_TRUE(paste.waitForFinished(10000));
+    QFile file(run.out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(paste.readAllStandardOutput(), file.readAll());
+
+    // By name, in any letter case.
+    const ShotRun named = shoot(folders, {"--project=alpha", "--region=0,0,8,8"});
+    ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.out.startsWith(project + "/")) << named.out.toStdString();
+    EXPECT_EQ(storedPaths().value(0), named.out);
+
+    // One process keeps the clipboard at a time, and none once another program takes it.
+    EXPECT_TRUE(test::waitUntil([&] { return clipboardHoldersOf(run.out).isEmpty(); }, 5000));
+    EXPECT_EQ(clipboardHoldersOf(named.out).size(), 1);
+    QProcess take;
+    take.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"});
+    take.write("otro programa");
+    take.closeWriteChannel();
+    ASSERT_TRUE(take.waitForFinished(10000));
+    EXPECT_TRUE(test::waitUntil([&] { return clipboardHoldersOf(named.out).isEmpty(); }, 5000));
+}
+
+TEST_F(RoleProcessHistoryTest, TheShotCommandSaysWhyItWritesNothingForAProjectItCannotUse) {
+    const auto files = [&] { return QDir(folders.root() + "/qa").entryList({"*.png"}, QDir::Files); };
+    // No project at all yet.
+    ShotRun run = shoot(folders, {"--project=active"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, QStringLiteral("zentrova-shot: no hay ningún proyecto; crea uno desde el panel de Zentrova"));
+    test::storeProjectFolder(folders, "qa/Alpha");
+    const std::pair<QStringList, int> refused[] = {
+        {{"--project=Nadie"}, 2},
+        {{"--project="}, 1},
+        {{"--project=active", folders.root()}, 1},
+        {{"--project=active", "--project=Alpha"}, 1},
+        {{"--project=active", "--region=5000,5000,10,10"}, 1},
+    };
+    for (const auto& [args, code] : refused) {
+        run = shoot(folders, args);
+        EXPECT_EQ(run.exitCode, code) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("zentrova-shot: ")) << run.err.toStdString();
+    }
+    EXPECT_TRUE(shoot(folders, {"--project=Nadie"}).err.contains("(proyectos: Alpha)"));
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(QDir(folders.root() + "/qa/Alpha").entryList({"*.png"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(storedPaths().isEmpty());
 }
 
 }  // namespace

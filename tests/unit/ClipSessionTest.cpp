@@ -20,18 +20,24 @@
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "features/projects/presentation/ProjectBloc.h"
+#include "features/step_report/data/ClipSessionFiles.h"
+#include "features/step_report/data/ClipStepRecorder.h"
+#include "features/viewer/data/ViewerDocumentPersistenceService.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 namespace zentrova {
 namespace {
@@ -387,6 +393,94 @@ TEST_F(ClipSessionTest, APanelDestroyedDuringASessionLeavesNoSessionBehind) {
     mouse->click(MouseButton::left);
     test::pump(200);
     EXPECT_EQ(screen.grabs, 0);
+}
+
+// With "Marcar el clic en cada captura" each capture's document gets its numbered marker over
+// the click; every capture's step goes to the session's file; "Crear informe" asks for the
+// report of the session's captures.
+TEST_F(ClipSessionTest, EachClickIsKeptAsAStepAndMarkedWhenAskedAndTheFinishedDialogOffersTheReport) {
+    ViewerDocumentPersistenceService persistence{files};
+    ClipStepRecorder recorder{persistence};
+    ClipSession* session = body->clipSession();
+    session->setStepRecorder(&recorder);
+    QPointF pointer;
+    session->setPointerForTesting([&pointer] { return pointer; });
+    std::vector<ClipStep> reported;
+    QObject::connect(session, &ClipSession::reportRequested,
+                     [&](const std::vector<ClipStep>& steps, const QString&) { reported = steps; });
+    startSession();
+    answerNaming(ClipCaptureNamingDecision{
+        .baseName = "paso", .sequenceSeed = "1", .usePattern = true, .markClicks = true});
+    // The fake desktop gives 320 x 240 pictures of the rectangle (about 200 x 150 units): a
+    // unit is some 1.6 of its pixels. The third click lies outside the rectangle.
+    const QRectF rect = session->rect();
+    ASSERT_FALSE(rect.isEmpty());
+    const QPointF clicks[] = {{10, 10}, {100.7, 5.2}, {-20, 40}};
+    QPoint pixels[3];
+    for (int i = 0; i < 3; ++i) {
+        pixels[i] = QPoint(int(std::floor(clicks[i].x() * 320 / rect.width())),
+                           int(std::floor(clicks[i].y() * 240 / rect.height())));
+    }
+    for (int i = 0; i < 3; ++i) {
+        waitForClickWait();
+        pointer = rect.topLeft() + clicks[i];
+        mouse->click(MouseButton::left);
+        ASSERT_TRUE(test::waitUntil([&] { return successes() == i + 1; })) << i;
+    }
+    const QString file = ClipSessionFiles::pathFor(folder, session->steps().front().sessionId);
+    ASSERT_TRUE(test::waitUntil([&] { return ClipSessionFiles::readSession(file).size() == 3; }));
+    const std::vector<ClipStep> steps = ClipSessionFiles::readSession(file);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].number, i + 1);
+        EXPECT_EQ(QFileInfo(steps[i].imagePath).fileName(), QStringLiteral("paso-%1.png").arg(i + 1));
+        EXPECT_EQ(steps[i].click, pixels[i]);
+        EXPECT_EQ(steps[i].imageSize, QSize(320, 240));
+        const auto loaded = test::await(persistence.loadFrameResultForImage({}, steps[i].imagePath));
+        QStringList markers;
+        for (const auto& element : loaded.frame->elements()) {
+            const auto* a = std::get_if<AnnotationElement>(&element);
+            if (a && a->type == AnnotationType::stepMarker) markers << a->text;
+        }
+        // A click outside the capture is kept, and marks nothing.
+        EXPECT_EQ(markers, i < 2 ? QStringList{QString::number(i + 1)} : QStringList{});
+    }
+
+    mouse->click(MouseButton::right);
+    ClipSessionFinishedDialog* finished = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto dialogs = body->findChildren<ClipSessionFinishedDialog*>();
+        finished = dialogs.isEmpty() ? nullptr : dialogs.front();
+        return finished && finished->isVisible();
+    }));
+    auto* report = finished->findChild<QPushButton*>(QStringLiteral("clipFinishedReport"));
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->isVisible());
+    QTest::mouseClick(report, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return reported.size() == 3; }));
+    EXPECT_EQ(reported, session->steps());
+    EXPECT_TRUE(window.isVisible());
+}
+
+// A new session starts with the marking off, and a session without captures offers no report.
+TEST_F(ClipSessionTest, TheMarkingStartsOffAndASessionWithoutCapturesOffersNoReport) {
+    startSession();
+    ClipCaptureNamingDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = namingDialog()) != nullptr; }));
+    auto* mark = dialog->findChild<QCheckBox*>(QStringLiteral("clipNamingMarkClicks"));
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->isChecked());
+    EXPECT_EQ(mark->text(), QStringLiteral("Marcar el clic en cada captura"));
+    answerNaming(ClipCaptureNamingDecision{.baseName = "a", .sequenceSeed = "1", .usePattern = true});
+    waitForClickWait();
+    mouse->click(MouseButton::right);
+    ClipSessionFinishedDialog* finished = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto dialogs = body->findChildren<ClipSessionFinishedDialog*>();
+        finished = dialogs.isEmpty() ? nullptr : dialogs.front();
+        return finished && finished->isVisible();
+    }));
+    EXPECT_FALSE(finished->findChild<QPushButton*>(QStringLiteral("clipFinishedReport"))->isVisible());
 }
 
 }  // namespace

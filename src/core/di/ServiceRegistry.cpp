@@ -16,6 +16,7 @@
 #include "features/projects/data/ProjectRepository.h"
 #include "features/projects/presentation/ProjectBloc.h"
 #include "features/settings/data/SettingsRepository.h"
+#include "features/step_report/data/ClipStepRecorder.h"
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
 #include "features/viewer/presentation/ViewerBloc.h"
 
@@ -49,6 +50,9 @@ void registerZentrovaServices(ServiceRegistry& registry) {
         [](ServiceRegistry& r) { return std::make_shared<VideoRecordingService>(r.get<FileSystemService>()); });
     registry.registerLazySingleton<ViewerDocumentPersistenceService>([](ServiceRegistry& r) {
         return std::make_shared<ViewerDocumentPersistenceService>(r.get<FileSystemService>());
+    });
+    registry.registerLazySingleton<ClipStepRecorder>([](ServiceRegistry& r) {
+        return std::make_shared<ClipStepRecorder>(r.get<ViewerDocumentPersistenceService>());
     });
     registry.registerLazySingleton<IProjectRepository>([](ServiceRegistry& r) {
         return std::make_shared<ProjectRepository>(r.get<StorageService>(), r.get<FileSystemService>());

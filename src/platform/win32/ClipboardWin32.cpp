@@ -48,4 +48,11 @@ void setClipboardImage(std::function<std::string()> makeDib, std::string) {
     CloseClipboard();
 }
 
+// The bitmap is handed to the clipboard itself (no rendering later), so the system keeps it
+// after this process has ended: no holder is needed.
+void keepClipboardImage(std::function<std::string()> makeDib, std::string png, const std::string&,
+                        const std::vector<std::string>&) {
+    setClipboardImage(std::move(makeDib), std::move(png));
+}
+
 }  // namespace zentrova::platform

@@ -10,6 +10,8 @@ struct ClipCaptureNamingDecision {
     QString baseName;
     QString sequenceSeed;
     bool usePattern = false;
+    // Each capture's editable document gets a numbered marker over the click that made it.
+    bool markClicks = false;
 
     // The seed the counting starts from: an empty one counts from "1" when the pattern is on.
     QString effectiveSequenceSeed() const;

@@ -114,6 +114,10 @@ ClipCaptureNamingDialog::ClipCaptureNamingDialog(QWidget* parent)
     _usePattern->setObjectName(QStringLiteral("clipNamingUsePattern"));
     _usePattern->setAccessibleName(_usePattern->text());
     layout->addWidget(_usePattern);
+    _markClicks = new QCheckBox(QStringLiteral("Marcar el clic en cada captura"), this);
+    _markClicks->setObjectName(QStringLiteral("clipNamingMarkClicks"));
+    _markClicks->setAccessibleName(_markClicks->text());
+    layout->addWidget(_markClicks);
 
     auto* previewBox = new QFrame(this);
     previewBox->setObjectName(QStringLiteral("clipNamingPreviewBox"));
@@ -175,6 +179,8 @@ ClipCaptureNamingDialog::ClipCaptureNamingDialog(QWidget* parent)
     _updatePreview();
 }
 
+void ClipCaptureNamingDialog::setMarkClicks(bool mark) { _markClicks->setChecked(mark); }
+
 void ClipCaptureNamingDialog::setDefaultNameConfirmation(DefaultNameConfirmation confirmation) {
     _confirmDefaultName = std::move(confirmation);
 }
@@ -208,7 +214,8 @@ void ClipCaptureNamingDialog::paintEvent(QPaintEvent*) {
 }
 
 ClipCaptureNamingDecision ClipCaptureNamingDialog::_decision(bool usePattern) const {
-    return {_baseNameController->text().trimmed(), _sequenceController->text().trimmed(), usePattern};
+    return {_baseNameController->text().trimmed(), _sequenceController->text().trimmed(), usePattern,
+            _markClicks->isChecked()};
 }
 
 void ClipCaptureNamingDialog::_submitSave() {

@@ -29,6 +29,9 @@ public:
 
     explicit ClipCaptureNamingDialog(QWidget* parent = nullptr);
 
+    // The "mark the click" box as the session's last answer left it (off in a new session).
+    void setMarkClicks(bool mark);
+
     // Replaces the confirmation window, for instance to answer it without showing it.
     void setDefaultNameConfirmation(DefaultNameConfirmation confirmation);
     // The confirmation window shown by default: modal, with one button that confirms.
@@ -54,6 +57,7 @@ private:
     QLineEdit* _baseNameController;
     QLineEdit* _sequenceController;
     QCheckBox* _usePattern;
+    QCheckBox* _markClicks;
     QLabel* _preview;
     QLabel* _nextNames;
     QLabel* _errorText;

@@ -4,8 +4,9 @@
 
 namespace zentrova {
 
-ClipPointerTracker::ClipPointerTracker(platform::GlobalMouse& mouse, OwnWindowTest ownWindowUnderPointer)
-    : _mouse(mouse), _ownWindowUnderPointer(std::move(ownWindowUnderPointer)) {}
+ClipPointerTracker::ClipPointerTracker(platform::GlobalMouse& mouse, OwnWindowTest ownWindowUnderPointer,
+                                       PointerPosition pointer)
+    : _mouse(mouse), _ownWindowUnderPointer(std::move(ownWindowUnderPointer)), _pointer(std::move(pointer)) {}
 
 ClipPointerTracker::Reading ClipPointerTracker::_read(platform::MouseButton button, bool wasDown) {
     const platform::MouseButtonReading reading = _mouse.read(button);
@@ -27,13 +28,25 @@ void ClipPointerTracker::poll() {
     if (_ownWindowUnderPointer && _ownWindowUnderPointer()) return;
     _pendingLeft += left.presses;
     _pendingRight += right.presses;
+    if (left.presses > 0) {
+        const Press press{_pointer ? _pointer() : QPointF(), QDateTime::currentDateTime()};
+        for (int i = 0; i < left.presses; ++i) _leftPresses.push_back(press);
+    }
 }
 
 void ClipPointerTracker::discardPending() {
     _pendingLeft = 0;
     _pendingRight = 0;
+    _leftPresses.clear();
 }
 
-void ClipPointerTracker::takeLeftPress() { _pendingLeft = std::max(0, _pendingLeft - 1); }
+std::optional<ClipPointerTracker::Press> ClipPointerTracker::takeLeftPress() {
+    _pendingLeft = std::max(0, _pendingLeft - 1);
+    if (_leftPresses.empty()) return std::nullopt;
+    Press press = _leftPresses.front();
+    _leftPresses.pop_front();
+    if (!_pointer) return std::nullopt;
+    return press;
+}
 
 }  // namespace zentrova

@@ -1,21 +1,29 @@
 #include "features/floating_button/presentation/ClipSession.h"
 
 #include "core/utils/Await.h"
+#include "core/utils/Detached.h"
 #include "core/utils/Diagnostics.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/ClipCaptureNamingDialog.h"
 #include "features/floating_button/presentation/ClipSessionFinishedDialog.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBody.h"
+#include "features/step_report/data/ClipStepRecorder.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QUuid>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace zentrova {
 
@@ -24,11 +32,27 @@ constexpr QSize kNamingDialogSize(560, 470);
 constexpr QSize kFinishedDialogSize(460, 260);
 
 bool isSuccess(const CaptureState& state) { return std::holds_alternative<CaptureSuccessViewer>(state); }
+
+// The pointer in the display's own pixels, as the session's rectangle is: the toolkit counts
+// logical units from each display's corner, which stays at its physical place.
+QPointF physicalPointer() {
+    const QPoint logical = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(logical);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return logical;
+    const QPointF corner = screen->geometry().topLeft();
+    return corner + (QPointF(logical) - corner) * screen->devicePixelRatio();
+}
 }  // namespace
 
 ClipSession::ClipSession(FloatingButtonBody& body, FloatingButtonBloc& floating, CaptureBloc& capture,
                          QObject* parent)
-    : QObject(parent), _body(body), _floating(floating), _floatingAlive(&floating), _capture(capture) {}
+    : QObject(parent),
+      _body(body),
+      _floating(floating),
+      _floatingAlive(&floating),
+      _capture(capture),
+      _pointer(physicalPointer) {}
 
 ClipSession::~ClipSession() {
     // Going with the panel in the middle of a session: the state machine lives on, and must not
@@ -51,7 +75,8 @@ void ClipSession::_ensureInput() {
     // nobody would read the presses, and the window system would keep them queued for us.
     if (!_mouse) _mouse = platform::createGlobalMouse();
     if (!_menus) _menus = platform::createContextMenus();
-    _tracker = std::make_unique<ClipPointerTracker>(*_mouse, [this] { return _ownWindowUnderPointer(); });
+    _tracker = std::make_unique<ClipPointerTracker>(
+        *_mouse, [this] { return _ownWindowUnderPointer(); }, _pointer);
 }
 
 void ClipSession::_dropInput() {
@@ -80,6 +105,11 @@ QCoro::Task<> ClipSession::_runClipSession() {
     QPointer<ClipSession> self(this);
     _isClipSessionRunning = true;
     _clipNamingSequence.reset();
+    _sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _markClicks = false;
+    _steps.clear();
+    _projectName.clear();
+    _lastPress.reset();
     _ensureInput();
     _floating.add(FloatingButtonClipSessionStarted{});
     bool hidWindow = false;
@@ -117,15 +147,28 @@ QCoro::Task<> ClipSession::_runClipSession() {
     // here first, the panel would flash up at its place just before.
     if (hidWindow && !finishedDialog && !_body.window()->isVisible()) _restorePanelWindow(true);
     _dropInput();
+    bool wantsReport = false;
     if (finishedDialog) {
         try {
-            co_await _showClipSessionFinishedDialog();
+            wantsReport = co_await _showClipSessionFinishedDialog();
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self) co_return;
     }
-    Q_EMIT ended();
+    if (wantsReport && !failure) {
+        // The report reads the steps' files: the last ones may still be on their way.
+        for (int waited = 0; _recordsInFlight > 0 && waited < kRecordsWaitMs; waited += 20) {
+            co_await async::delay(20);
+            if (!self) co_return;
+        }
+        const std::vector<ClipStep> steps = _steps;
+        const QString projectName = _projectName;
+        Q_EMIT ended();
+        if (self) Q_EMIT reportRequested(steps, projectName);
+    } else {
+        Q_EMIT ended();
+    }
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -143,6 +186,7 @@ QCoro::Task<ClipSession::Ending> ClipSession::_runSteps() {
                 co_return Ending::silent;
             }
             decision = answer;
+            _markClicks = decision->markClicks;
             const QString name = decision->fileName().trimmed();
             if (!name.isEmpty()) fileName = name;
             co_await _prepareForClipPointerCapture();
@@ -183,6 +227,8 @@ QCoro::Task<ClipSession::Ending> ClipSession::_runSteps() {
             _floating.add(FloatingButtonClipSessionStopped{});
             co_return Ending::silent;
         }
+        // Kept on the side: the next click is watched for while its files are written.
+        runDetached(_recordStep(std::get<CaptureSuccessViewer>(*result).capture), "ClipSession::_recordStep");
         if (decision && decision->usePattern) {
             _clipNamingSequence =
                 ClipNamingSequence::fromBaseAndSeed(decision->baseName, decision->effectiveSequenceSeed());
@@ -212,9 +258,14 @@ QCoro::Task<std::optional<ClipSession::PointerAction>> ClipSession::_waitForClip
             co_return PointerAction::stop;
         }
         if (_tracker->pendingLeftPresses() > 0 && !_tracker->leftDown()) {
-            _tracker->takeLeftPress();
-            co_await async::delay(kAfterClickMs);
-            if (!self) co_return std::nullopt;
+            _lastPress = _tracker->takeLeftPress();
+            // The application under the pointer draws what the click changed. The mouse is
+            // still watched meanwhile: a click made now keeps the place it was made at.
+            for (QDeadlineTimer settle(kAfterClickMs); !settle.hasExpired();) {
+                co_await async::delay(static_cast<int>(std::min<qint64>(kClickPollMs, settle.remainingTime())));
+                if (!self) co_return std::nullopt;
+                _tracker->poll();
+            }
             co_return PointerAction::capture;
         }
         co_await async::delay(kClickPollMs);
@@ -354,6 +405,7 @@ QCoro::Task<std::optional<ClipCaptureNamingDecision>> ClipSession::_showClipNami
     try {
         _body._setShowClipNamingTransition(true);
         dialog = new ClipCaptureNamingDialog(&_body);
+        dialog->setMarkClicks(_markClicks);
         connect(dialog, &ClipCaptureNamingDialog::finished, this,
                 [answer, answered](std::optional<ClipCaptureNamingDecision> decision) {
                     *answer = std::move(decision);
@@ -382,10 +434,51 @@ QCoro::Task<std::optional<ClipCaptureNamingDecision>> ClipSession::_showClipNami
     co_return *answer;
 }
 
-QCoro::Task<> ClipSession::_showClipSessionFinishedDialog() {
+QCoro::Task<> ClipSession::_recordStep(CaptureEntity capture) {
+    const std::optional<ClipPointerTracker::Press> press = std::exchange(_lastPress, std::nullopt);
+    ClipStep step;
+    step.sessionId = _sessionId;
+    step.number = static_cast<int>(_steps.size()) + 1;
+    step.imagePath = capture.path;
+    step.clickedAt = press ? press->when : capture.timestamp;
+    _projectName = capture.projectName;
+    // The click in the capture's own pixels: the rectangle and the pointer are in the
+    // display's pixels, and the capture is the rectangle's picture (scaled, should a grab
+    // ever give it at another size).
+    const QSize pixels = QImageReader(capture.path).size();
+    step.imageSize = pixels;
+    if (press && pixels.isValid() && _rect.width() > 0 && _rect.height() > 0) {
+        const QPointF inRect = press->at - _rect.topLeft();
+        step.click = QPoint(static_cast<int>(std::floor(inRect.x() * pixels.width() / _rect.width())),
+                            static_cast<int>(std::floor(inRect.y() * pixels.height() / _rect.height())));
+    } else {
+        step.click = QPoint(-1, -1);  // not known: outside every capture
+    }
+    _steps.push_back(step);
+    if (!_stepRecorder) co_return;
+    QPointer<ClipSession> self(this);
+    ClipStepRecorder* recorder = _stepRecorder;
+    const bool mark = _markClicks;
+    ++_recordsInFlight;
+    // One step at a time: each adds to the same session file.
+    async::TurnQueue::Turn turn = co_await _records.next();
+    if (!self || !turn) co_return;
+    try {
+        co_await recorder->record(step, capture.projectName, mark);
+    } catch (const std::exception& e) {
+        // The capture itself is saved: the session goes on without this step's record.
+        writeDiagnostic(QStringLiteral("Sesion clip: no se pudo guardar el paso %1: %2")
+                            .arg(step.number)
+                            .arg(QString::fromUtf8(e.what())));
+    }
+    if (self) --_recordsInFlight;
+}
+
+QCoro::Task<bool> ClipSession::_showClipSessionFinishedDialog() {
     QPointer<ClipSession> self(this);
     QPointer<FloatingButtonBody> body(&_body);
     QPointer<ClipSessionFinishedDialog> dialog;
+    auto wants = std::make_shared<bool>(false);
     const auto restore = [this, body, &dialog] {
         if (dialog) dialog->deleteLater();
         if (!body) return;
@@ -396,6 +489,8 @@ QCoro::Task<> ClipSession::_showClipSessionFinishedDialog() {
         _body._setShowClipNamingTransition(true);
         dialog = new ClipSessionFinishedDialog(&_body);
         dialog->setAutoCloseDelay(_finishedDialogCloseDelayMs);
+        dialog->setReportAvailable(!_steps.empty());
+        connect(dialog, &ClipSessionFinishedDialog::reportRequested, this, [wants] { *wants = true; });
         _showWindowAsDialog(kFinishedDialogSize, false);
         dialog->setGeometry(_body.rect());
         dialog->show();
@@ -407,8 +502,9 @@ QCoro::Task<> ClipSession::_showClipSessionFinishedDialog() {
         if (self) restore();
         throw;
     }
-    if (!self) co_return;
+    if (!self) co_return false;
     restore();
+    co_return *wants;
 }
 
 }  // namespace zentrova

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/utils/TurnQueue.h"
 #include "features/capture/presentation/CaptureState.h"
 #include "features/floating_button/domain/ClipNamingSequence.h"
 #include "features/floating_button/presentation/ClipPointerTracker.h"
 #include "features/floating_button/presentation/FloatingButtonState.h"
 #include "platform/ContextMenus.h"
+#include "features/step_report/domain/ClipStep.h"
 #include "platform/GlobalMouse.h"
 
 #include <QObject>
@@ -13,12 +15,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zentrova {
 
 class CaptureBloc;
+class ClipStepRecorder;
 class FloatingButtonBloc;
 class FloatingButtonBody;
 
@@ -41,6 +46,8 @@ public:
     static constexpr int kCaptureDeadlineMs = 12000;
     static constexpr int kHideWaitMs = 180;
     static constexpr int kPrepareWaitMs = 140;
+    // How long a report asked for at the end waits for the last steps' files.
+    static constexpr int kRecordsWaitMs = 10000;
 
     ClipSession(FloatingButtonBody& body, FloatingButtonBloc& floating, CaptureBloc& capture,
                 QObject* parent = nullptr);
@@ -50,6 +57,17 @@ public:
     void setInputForTesting(std::unique_ptr<platform::GlobalMouse> mouse,
                             std::unique_ptr<platform::ContextMenus> menus);
     void setFinishedDialogCloseDelayForTesting(int ms) { _finishedDialogCloseDelayMs = ms; }
+    // Where the pointer is, in the display's pixels (the system's pointer by default).
+    void setPointerForTesting(std::function<QPointF()> pointer) { _pointer = std::move(pointer); }
+    // Keeps each capture's step (where and when its click was) and, when asked, its marker.
+    // Without one, steps are kept for the session's own report only.
+    // The recorder must outlive the session.
+    void setStepRecorder(ClipStepRecorder* recorder) { _stepRecorder = recorder; }
+
+    // The rectangle the session captures, in the display's pixels.
+    QRectF rect() const { return _rect; }
+    // The steps of the running session, or of the last one once it has ended.
+    const std::vector<ClipStep>& steps() const { return _steps; }
 
     bool isRunning() const { return _isClipSessionRunning; }
 
@@ -61,6 +79,8 @@ Q_SIGNALS:
     void namingDialogShown();
     void finishedDialogShown();
     void ended();
+    // The user asked for the report of the session that has just ended ("Crear informe").
+    void reportRequested(std::vector<ClipStep> steps, QString projectName);
 
 private:
     enum class PointerAction { capture, stop };
@@ -75,7 +95,12 @@ private:
     QCoro::Task<> _waitUntilMouseReleased();
     QCoro::Task<> _dismissWindowsContextMenuAfterClipStop();
     QCoro::Task<std::optional<ClipCaptureNamingDecision>> _showClipNamingDialog();
-    QCoro::Task<> _showClipSessionFinishedDialog();
+    // Returns true when the user asked for the session's report.
+    QCoro::Task<bool> _showClipSessionFinishedDialog();
+    // Keeps the step of a successful capture (what the click was at once, its files in turn
+    // after the steps before it); a file that cannot be written is reported and the session
+    // goes on.
+    QCoro::Task<> _recordStep(CaptureEntity capture);
 
     // The floating state still asks for this session: clip mode, session active.
     bool _sessionGoesOn() const;
@@ -99,6 +124,15 @@ private:
     bool _endedByRightClick = false;  // the last wait for a click ended with the right button
     std::optional<ClipNamingSequence> _clipNamingSequence;
     QRectF _rect;
+    std::function<QPointF()> _pointer;
+    ClipStepRecorder* _stepRecorder = nullptr;
+    QString _sessionId;
+    bool _markClicks = false;  // the last naming answer's "mark the click"
+    std::optional<ClipPointerTracker::Press> _lastPress;
+    std::vector<ClipStep> _steps;
+    QString _projectName;
+    async::TurnQueue _records;
+    int _recordsInFlight = 0;
     int _finishedDialogCloseDelayMs = 3000;
 };
 

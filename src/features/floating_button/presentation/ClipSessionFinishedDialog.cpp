@@ -20,7 +20,9 @@ ClipSessionFinishedDialog::ClipSessionFinishedDialog(QWidget* parent) : QWidget(
         "QLabel#clipFinishedCountdown { color: rgba(255,255,255,140); font-size: 12px; }"
         "QPushButton { background: #2F78E0; color: white; border: none; border-radius: 8px; padding: 8px 26px;"
         " font-size: 13px; font-weight: 600; }"
-        "QPushButton:hover { background: #3D86EE; }"));
+        "QPushButton:hover { background: #3D86EE; }"
+        "QPushButton#clipFinishedReport { background: rgba(255,255,255,24); }"
+        "QPushButton#clipFinishedReport:hover { background: rgba(255,255,255,40); }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(26, 22, 26, 20);
     layout->setSpacing(10);
@@ -39,6 +41,13 @@ ClipSessionFinishedDialog::ClipSessionFinishedDialog(QWidget* parent) : QWidget(
     layout->addStretch(1);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
+    _report = new QPushButton(QStringLiteral("Crear informe"), this);
+    _report->setObjectName(QStringLiteral("clipFinishedReport"));
+    _report->setAccessibleName(_report->text());
+    _report->setCursor(Qt::PointingHandCursor);
+    _report->setAutoDefault(true);
+    _report->hide();
+    row->addWidget(_report);
     _ok = new QPushButton(QStringLiteral("OK"), this);
     _ok->setObjectName(QStringLiteral("clipFinishedOk"));
     _ok->setAccessibleName(_ok->text());
@@ -52,10 +61,17 @@ ClipSessionFinishedDialog::ClipSessionFinishedDialog(QWidget* parent) : QWidget(
     _autoClose.setInterval(kAutoCloseMs);
     connect(&_autoClose, &QTimer::timeout, this, &ClipSessionFinishedDialog::_close);
     connect(_ok, &QPushButton::clicked, this, &ClipSessionFinishedDialog::_close);
+    connect(_report, &QPushButton::clicked, this, [this] {
+        if (_closed) return;
+        Q_EMIT reportRequested();
+        _close();
+    });
     _entrance = new ClipDialogEntrance(this);
 }
 
 void ClipSessionFinishedDialog::setAutoCloseDelay(int milliseconds) { _autoClose.setInterval(milliseconds); }
+
+void ClipSessionFinishedDialog::setReportAvailable(bool available) { _report->setVisible(available); }
 
 void ClipSessionFinishedDialog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -20,20 +20,26 @@ public:
 
     // How long after it appears the dialog closes by itself.
     void setAutoCloseDelay(int milliseconds);
+    // "Crear informe" is offered only when the session made captures.
+    void setReportAvailable(bool available);
 
 Q_SIGNALS:
-    // Once: by "OK" or by the delay.
+    // Once: by "OK", "Crear informe" or the delay.
     void closed();
+    // Just before `closed`, when "Crear informe" closed the dialog.
+    void reportRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+
 private:
     void _close();
 
     QPushButton* _ok;
+    QPushButton* _report;
     ClipDialogEntrance* _entrance;
     QTimer _autoClose;
     bool _shown = false;

@@ -10,7 +10,10 @@
 #include "features/floating_button/presentation/VideoRecordingFlow.h"
 #include "core/navigation/FloatingShellGeometry.h"
 #include "core/services/VideoRecordingRuntimeService.h"
+#include "core/di/ServiceRegistry.h"
 #include "features/projects/domain/ProjectPaths.h"
+#include "features/step_report/data/ClipStepRecorder.h"
+#include "features/step_report/presentation/StepReportFlow.h"
 #include "features/video/presentation/VideoCountdownSurface.h"
 #include "features/video/presentation/VideoRecordingHud.h"
 #include "features/video/presentation/VideoTargetSelectionSurface.h"
@@ -22,6 +25,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QWindow>
 #include <QMouseEvent>
 #include <QPainter>
@@ -59,6 +63,17 @@ void logProjectChanges(const FloatingButtonState& before, const FloatingButtonSt
     }
 }
 
+// "Crear informe" after a session: its captures, in the order they were taken, into a report
+// in their project's folder.
+QCoro::Task<> reportOfSteps(std::vector<ClipStep> steps, QString projectName) {
+    if (steps.empty()) co_return;
+    StepReportFlow::Request request;
+    for (const ClipStep& step : steps) request.imagePaths << step.imagePath;
+    request.projectName = std::move(projectName);
+    request.projectFolder = QFileInfo(steps.front().imagePath).absolutePath();
+    (void)co_await StepReportFlow::run(nullptr, std::move(request));
+}
+
 }  // namespace
 
 FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, QWidget* parent)
@@ -72,6 +87,16 @@ FloatingButtonBody::FloatingButtonBody(FloatingButtonBloc& floating, CaptureBloc
                                        QWidget* parent)
     : QWidget(parent), _floating(floating), _state(floating.state()), _videoRuntime(videoRuntime) {
     if (capture) _clipSession = new ClipSession(*this, floating, *capture, this);
+    if (_clipSession && videoRuntime) {
+        // The running program's panel (the one with every service): its sessions keep their
+        // steps for reports, and "Crear informe" makes one.
+        ServiceRegistry& registry = ServiceRegistry::instance();
+        if (registry.isRegistered<ClipStepRecorder>()) _clipSession->setStepRecorder(&registry.get<ClipStepRecorder>());
+        connect(_clipSession, &ClipSession::reportRequested, this,
+                [](const std::vector<ClipStep>& steps, const QString& projectName) {
+                    runDetached(reportOfSteps(steps, projectName), "ClipSession.report");
+                });
+    }
     if (videoRuntime && recorder) _videoFlow = new VideoRecordingFlow(*this, floating, *videoRuntime, *recorder, this);
     setObjectName(QStringLiteral("floatingButtonBody"));
     logProjectChanges(FloatingButtonState{}, _state);

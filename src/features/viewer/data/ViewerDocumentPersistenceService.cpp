@@ -254,16 +254,17 @@ Json ViewerDocumentPersistenceService::documentJson(const char* kind, const Fram
     return o;
 }
 
-void ViewerDocumentPersistenceService::_writeFrameDocument(const char* kind, const QString& filePath,
+bool ViewerDocumentPersistenceService::_writeFrameDocument(const char* kind, const QString& filePath,
                                                            const FrameState& frame, const QString& imagePath,
-                                                           double zoom) {
+                                                           double zoom, bool replace) {
     const std::string text = documentJson(kind, frame, imagePath, zoom, QDateTime::currentDateTimeUtc()).dump();
     if (!QDir().mkpath(QFileInfo(filePath).absolutePath())) {
         throw Failure(QStringLiteral("No se pudo crear la carpeta de %1").arg(filePath));
     }
     try {
         // Replaced as a whole: a crash while saving leaves the previous document or the new one.
-        platform::writeFileAtomically(QFile::encodeName(filePath).toStdString(), text, true);
+        return platform::writeFileAtomically(QFile::encodeName(filePath).toStdString(), text, replace) ==
+               platform::WriteOutcome::Written;
     } catch (const platform::PlatformError& e) {
         throw Failure(e.what());
     }

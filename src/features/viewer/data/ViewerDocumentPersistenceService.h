@@ -83,9 +83,20 @@ public:
                                                const QString& imagePath);
     static FramePtr migrateLegacyAnnotationSpaces(const FramePtr& frame, int version);
 
+    // The same for callers already on a worker thread: the default document of an image
+    // (throws Failure when it cannot be read), and a sidecar written at once.
+    FramePtr defaultFrameNow(const QString& imagePath, const ViewerImageFrameDefaults& defaults) {
+        return _defaultFrame(imagePath, defaults);
+    }
+    // With `replace` false an existing sidecar is left as it is, and false returned.
+    static bool saveEditableFrameNow(const FrameState& frame, const QString& imagePath, double zoom, bool replace) {
+        return _writeFrameDocument("viewer_editable_document", sidecarPathForImage(imagePath), frame, imagePath, zoom,
+                                   replace);
+    }
+
 private:
-    static void _writeFrameDocument(const char* kind, const QString& filePath, const FrameState& frame,
-                                    const QString& imagePath, double zoom);
+    static bool _writeFrameDocument(const char* kind, const QString& filePath, const FrameState& frame,
+                                    const QString& imagePath, double zoom, bool replace = true);
     QString _resolveSidecarFile(const QString& imagePath);
     // The frame and the zoom stored in a document file; nothing when it is missing or unusable.
     std::optional<ViewerDocumentLoadResult> _tryLoadFrameFromFile(const QString& file,

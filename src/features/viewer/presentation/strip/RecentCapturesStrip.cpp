@@ -2,6 +2,7 @@
 
 #include "core/utils/Detached.h"
 #include "features/projects/presentation/ProjectBloc.h"
+#include "features/step_report/presentation/StepReportFlow.h"
 #include "features/viewer/presentation/ViewerBloc.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
 #include "features/viewer/presentation/strip/RecentStripAddFolderControl.h"
@@ -116,6 +117,11 @@ RecentCapturesStrip::RecentCapturesStrip(ViewerBloc& viewer, ProjectBloc& projec
     listLayout->addWidget(left);
     listLayout->addWidget(_thumbnailsScroll, 1);
     listLayout->addWidget(right);
+    auto* report = new ViewerToolbarToolButton(ViewerIcon::notePencil, QStringLiteral("Crear informe"), {}, false);
+    report->setObjectName(QStringLiteral("recentStripReport"));
+    connect(report, &QAbstractButton::clicked, this,
+            [this] { runDetached(_createReport(), "RecentCapturesStrip::_createReport"); });
+    listLayout->addWidget(report);
     _thumbnailsStack->addWidget(list);
     column->addWidget(_thumbnailsStack, 1);
     outer->addWidget(main, 1);
@@ -322,6 +328,20 @@ void RecentCapturesStrip::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor::fromRgba(0xFF141414));
     painter.fillRect(QRect(0, 0, width(), 1), QColor(255, 255, 255, 26));
     painter.fillRect(QRect(width() - 260, 1, 1, height() - 1), QColor(255, 255, 255, 26));
+}
+
+QCoro::Task<> RecentCapturesStrip::_createReport() {
+    const ViewerState& state = _viewer.state();
+    if (_shownCaptures.isEmpty() || !state.recentProjectPath) co_return;
+    StepReportFlow::Request request;
+    request.imagePaths = _shownCaptures;
+    request.projectFolder = *state.recentProjectPath;
+    request.projectName = QFileInfo(request.projectFolder).fileName();
+    for (const ProjectEntity& project : _projects()) {
+        if (_pathKey(project.folderPath) == _pathKey(request.projectFolder)) request.projectName = project.name;
+    }
+    request.chooseRun = true;
+    (void)co_await StepReportFlow::run(window(), std::move(request));
 }
 
 }  // namespace zentrova

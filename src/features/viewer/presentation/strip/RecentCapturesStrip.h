@@ -45,6 +45,8 @@ public:
     void _insertIntoFrame(const QString& path);
     void _scrollLeft();
     void _scrollRight();
+    // A report of steps from the captures shown, the run to put in chosen in its dialog.
+    QCoro::Task<> _createReport();
 
     QList<RecentStripThumbnailTile*> tiles() const;
     RecentStripAddFolderControl* addFolderControl() const { return _addFolder; }
