@@ -32,9 +32,10 @@
 #include <string>
 #include <sys/stat.h>
 
-// Plain C++ on purpose: a one-shot capture into a folder loads no toolkit and starts in a
-// millisecond. Only --project, which reads the shared store as the panel does, starts the
-// toolkit's core (and its display connection only in the clipboard's holder).
+// A capture into a folder is plain C++ on purpose: it makes no toolkit objects and opens no
+// display connection of the toolkit's. Only --project, which reads the shared store as the
+// panel does, starts the toolkit's core (and its display connection only in the clipboard's
+// holder).
 namespace zentrova {
 namespace {
 

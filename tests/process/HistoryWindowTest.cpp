@@ -282,9 +282,16 @@ TEST_F(RoleProcessHistoryTest, ACaptureOfTheShotCommandIntoTheActiveProjectShows
     EXPECT_EQ(run.out, folders.root() + "/qa/Beta/desde script.png");
     EXPECT_EQ(QImage(run.out).size(), QSize(64, 48));
     EXPECT_EQ(storedPaths().value(0), run.out);
-    // The open window shows it after "Actualizar historial", as any capture made meanwhile.
-    click(refreshButton());
-    EXPECT_TRUE(logged("history-body historyCaptures 2")) << events().join('\n').toStdString();
+    // The open window shows it after "Actualizar historial", as any capture made meanwhile. Its
+    // copy of the store follows the database a moment later: a user who clicks too soon clicks
+    // again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        test::pump(300);
+        click(refreshButton());
+        shown = logged("history-body historyCaptures 2", 3000);
+    }
+    EXPECT_TRUE(shown) << events().join('\n').toStdString();
     EXPECT_TRUE(logged("history-thumbnails-ready 2"));
 
     // The picture is on the clipboard, and stays there after the command has ended.

@@ -5,8 +5,10 @@
 #include "features/step_report/data/StepReportSource.h"
 #include "features/step_report/data/StepReportWriter.h"
 #include "features/step_report/presentation/StepReportDialog.h"
+#include "features/step_report/presentation/StepReportFlow.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -200,6 +202,54 @@ TEST_F(StepReportTest, TheDialogGivesTheCheckedStepsNumberedAgainWithTheirCaptio
     EXPECT_EQ(report.steps[1].caption, QStringLiteral("Se guarda"));
     for (int i = 2; i <= 3; ++i) dialog.findChild<QCheckBox*>(QStringLiteral("stepReportInclude%1").arg(i))->setChecked(false);
     EXPECT_FALSE(create->isEnabled());
+}
+
+// The editor's strip asks for a report of the captures it lists: the dialog puts them in the
+// order they were taken, checks those of the latest clip session, and writes what is accepted.
+TEST_F(StepReportTest, AReportFromTheStripOffersTheLatestSessionsRunInOrder) {
+    const auto stepAt = [&](const QString& session, const QString& name, int second) {
+        const QString path = writePicture(folder + "/" + name, {80, 60});
+        ClipSessionFiles::appendStep(ClipStep{session, 1, path, QPoint(4, 5),
+                                              QDateTime(QDate(2026, 12, 17), QTime(9, 0, second)), QSize(80, 60)},
+                                     QStringLiteral("Login"));
+        return path;
+    };
+    const QString older = stepAt(QStringLiteral("antes"), "antes.png", 1);
+    const QString second = stepAt(QStringLiteral("ultima"), "b.png", 20);
+    const QString first = stepAt(QStringLiteral("ultima"), "a.png", 10);
+    // As the strip lists them, newest file first.
+    StepReportFlow::Request request{{first, second, older}, QStringLiteral("Login"), folder, true};
+    std::optional<StepReportFiles> written;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<> {
+        written = co_await StepReportFlow::run(nullptr, request);
+        done = true;
+    };
+    run();
+    StepReportDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<StepReportDialog*>(w); d && d->isVisible()) dialog = d;
+        }
+        return dialog != nullptr;
+    }));
+    const QStringList names = {"antes.png", "a.png", "b.png"};
+    const bool checked[] = {false, true, true};
+    for (int i = 0; i < 3; ++i) {
+        auto* include = dialog->findChild<QCheckBox*>(QStringLiteral("stepReportInclude%1").arg(i + 1));
+        ASSERT_TRUE(include);
+        EXPECT_EQ(include->text(), names[i]);
+        EXPECT_EQ(include->isChecked(), checked[i]) << i;
+    }
+    dialog->findChild<QPushButton*>(QStringLiteral("stepReportCreate"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(written);
+    const QString html = readText(written->html);
+    EXPECT_LT(html.indexOf(QStringLiteral("a.png")), html.indexOf(QStringLiteral("b.png")));
+    EXPECT_FALSE(html.contains(QStringLiteral("antes.png")));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("stepReportMessage")) w->close();
+    }
 }
 
 }  // namespace
