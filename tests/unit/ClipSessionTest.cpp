@@ -189,6 +189,13 @@ protected:
         answerNaming(ClipCaptureNamingDecision{.baseName = "p", .sequenceSeed = "1", .usePattern = true});
         waitForClickWait();
     }
+    // The finished dialog once it is on screen; none before.
+    ClipSessionFinishedDialog* shownFinishedDialog() const {
+        for (auto* dialog : body->findChildren<ClipSessionFinishedDialog*>()) {
+            if (dialog->isVisible()) return dialog;
+        }
+        return nullptr;
+    }
     QStringList captures() const {
         return QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     }
@@ -448,11 +455,7 @@ TEST_F(ClipSessionTest, EachClickIsKeptAsAStepAndMarkedWhenAskedAndTheFinishedDi
 
     mouse->click(MouseButton::right);
     ClipSessionFinishedDialog* finished = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto dialogs = body->findChildren<ClipSessionFinishedDialog*>();
-        finished = dialogs.isEmpty() ? nullptr : dialogs.front();
-        return finished && finished->isVisible();
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return (finished = shownFinishedDialog()) != nullptr; }));
     auto* report = finished->findChild<QPushButton*>(QStringLiteral("clipFinishedReport"));
     ASSERT_TRUE(report);
     EXPECT_TRUE(report->isVisible());
@@ -475,11 +478,7 @@ TEST_F(ClipSessionTest, TheMarkingStartsOffAndASessionWithoutCapturesOffersNoRep
     waitForClickWait();
     mouse->click(MouseButton::right);
     ClipSessionFinishedDialog* finished = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto dialogs = body->findChildren<ClipSessionFinishedDialog*>();
-        finished = dialogs.isEmpty() ? nullptr : dialogs.front();
-        return finished && finished->isVisible();
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return (finished = shownFinishedDialog()) != nullptr; }));
     EXPECT_FALSE(finished->findChild<QPushButton*>(QStringLiteral("clipFinishedReport"))->isVisible());
 }
 
