@@ -7,6 +7,7 @@
 #include "core/storage/StorageService.h"
 #include "core/utils/BlockingWait.h"
 #include "features/capture/data/CaptureRepository.h"
+#include "features/projects/data/ActiveProjectStore.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "platform/Clipboard.h"
 #include "platform/Displays.h"
@@ -55,31 +56,16 @@ int fail(std::string message, int code = kFailed) {
 
 std::string text(const QString& value) { return value.toStdString(); }
 
-// The project the tester is working in, as the store knows it: the one the panel filed a
-// capture into last (each capture marks its project used), else the default one, else the
-// first.
-ProjectEntity activeProject(const ProjectList& projects) {
-    const ProjectEntity* chosen = nullptr;
-    for (const ProjectEntity& p : projects) {
-        if (p.lastUsedAt > 0 && (!chosen || p.lastUsedAt > chosen->lastUsedAt)) chosen = &p;
-    }
-    if (!chosen) {
-        for (const ProjectEntity& p : projects) {
-            if (p.isDefault) return p;
-        }
-        return projects.front();
-    }
-    return *chosen;
-}
-
-// The project a capture with --project goes to: "active" is the one above; any other value
-// names a project, exactly or else in any letter case when only one matches.
-std::optional<ProjectEntity> chooseProject(const ProjectList& projects, const std::string& wanted, std::string* why) {
+// The project a capture with --project goes to: "active" is the panel's choice (without one,
+// the project captured into last); any other value names a project, exactly or else in any
+// letter case when only one matches.
+std::optional<ProjectEntity> chooseProject(const ProjectList& projects, const std::string& wanted,
+                                          const std::optional<QString>& panelChoice, std::string* why) {
     if (projects.empty()) {
         *why = "no hay ningún proyecto; crea uno desde el panel de Zentrova";
         return std::nullopt;
     }
-    if (wanted == "active") return activeProject(projects);
+    if (wanted == "active") return ActiveProjectStore::choose(projects, panelChoice);
     const QString name = QString::fromStdString(wanted).trimmed();
     std::vector<ProjectEntity> folded;
     for (const ProjectEntity& p : projects) {
@@ -249,7 +235,8 @@ int runShotCommand(int argc, char** argv) {
             storage->init();
             files = std::make_unique<FileSystemService>();
             projects = std::make_unique<ProjectRepository>(*storage, *files);
-            chosen = chooseProject(async::blockingWait(projects->getProjects()), *project, &why);
+            chosen = chooseProject(async::blockingWait(projects->getProjects()), *project,
+                                   ActiveProjectStore::read(*storage), &why);
         } catch (const std::exception& e) {
             return fail(std::string("no se pudo leer la lista de proyectos: ") + e.what(), kNoProject);
         }

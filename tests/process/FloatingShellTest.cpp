@@ -4,6 +4,7 @@
 #include "core/storage/StorageService.h"
 #include "core/window/AppWindowSingleInstance.h"
 #include "features/capture/data/CaptureRepository.h"
+#include "features/projects/data/ActiveProjectStore.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
@@ -284,6 +285,45 @@ TEST_F(FloatingShellTest, ARightClickOnASlotPutsAnotherFolderThereAndMakesItActi
     ASSERT_TRUE(test::waitUntil([&] { return geometry().y() == 0; }, 4000));
     EXPECT_TRUE(test::waitUntil([&] { return badge(166) == 0x2C8C63; }, 5000)) << std::hex << badge(166);
     EXPECT_NE(badge(116), 0x2C8C63u);
+}
+
+// A test script's capture into "the active project" goes where the panel's next capture would
+// go: the project active on the panel, whichever project was captured into last.
+TEST_F(FloatingShellTest, TheShotCommandFilesIntoTheProjectActiveOnThePanel) {
+    const QString login = storeProject();
+    const QString pagos = test::storeProjectFolder(folders, "qa/Pagos");  // the default one now
+    const auto mirrored = [] {
+        StorageService storage;
+        storage.init();
+        return ActiveProjectStore::read(storage).value_or(QString());
+    };
+    StorageService storage;
+    storage.init();
+    FileSystemService files;
+    const ProjectList projects = test::await(ProjectRepository(storage, files).getProjects());
+    ASSERT_EQ(projects.size(), 2u);
+    const int loginSlot = projects.at(0).folderPath == login ? 0 : 1;
+    const QString loginId = projects.at(loginSlot).id, pagosId = projects.at(1 - loginSlot).id;
+    const auto shootActive = [&] {
+        QProcess shot;
+        shot.setProcessEnvironment(folders.environment());
+        shot.start(QStringLiteral(ZENTROVA_SHOT), {"--project=active", "--region=0,0,8,8"});
+        shot.waitForFinished(30000);
+        EXPECT_EQ(shot.exitCode(), 0) << shot.readAllStandardError().toStdString();
+        return QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed();
+    };
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return mirrored() == pagosId; }, 5000)) << mirrored().toStdString();
+    EXPECT_TRUE(shootActive().startsWith(pagos + "/"));
+
+    // Chosen on the panel without a capture: the command follows, though Pagos was used last.
+    clickOnPanel(116 + 50 * loginSlot);
+    ASSERT_TRUE(test::waitUntil([&] { return mirrored() == loginId; }, 5000)) << mirrored().toStdString();
+    EXPECT_TRUE(shootActive().startsWith(login + "/"));
+    EXPECT_TRUE(shootActive().startsWith(login + "/"));
+    clickOnPanel(116 + 50 * (1 - loginSlot));
+    ASSERT_TRUE(test::waitUntil([&] { return mirrored() == pagosId; }, 5000));
+    EXPECT_TRUE(shootActive().startsWith(pagos + "/"));
 }
 
 // A desktop of known pixels: each pixel's colour says where it is.

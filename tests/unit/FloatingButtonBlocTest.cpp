@@ -8,6 +8,7 @@
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBody.h"
+#include "features/projects/data/ActiveProjectStore.h"
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "features/projects/presentation/ProjectBloc.h"
@@ -185,6 +186,70 @@ TEST_F(FloatingButtonBlocTest, FollowsTheProjectListAndCapturesIntoTheActiveProj
     EXPECT_FALSE(s().isClipSessionActive);
     EXPECT_FALSE(s().activeProject);
     EXPECT_TRUE(s().quickProjectIds.isEmpty());
+}
+
+// The panel's choice reaches the store, where another process (the shot command) reads it.
+TEST_F(FloatingButtonBlocTest, ThePanelsChoiceIsMirroredInTheStoreForOtherProcesses) {
+    for (const char* name : {"Login", "Pagos"}) test::await(repository.addOrActivateFolder(folder(name)));
+    const auto elsewhere = [] {
+        StorageService other;
+        other.init();
+        return ActiveProjectStore::read(other);
+    };
+    EXPECT_EQ(elsewhere(), std::nullopt);
+    auto context = std::make_unique<QObject>();
+    ActiveProjectStore::follow(
+        bloc, [&]() -> std::optional<QString> { return s().activeProject ? std::optional(s().activeProject->id) : std::nullopt; },
+        storage, context.get());
+    bloc.add(FloatingButtonStarted{});
+    ASSERT_TRUE(test::waitUntil([&] { return s().activeProject.has_value(); }));
+    EXPECT_EQ(elsewhere(), s().activeProject->id);
+
+    const ProjectEntity first = *s().activeProject;
+    const ProjectEntity other = s().projects.at(s().projects.at(0).id == first.id ? 1 : 0);
+    bloc.add(FloatingButtonProjectChanged{other});
+    EXPECT_EQ(elsewhere(), other.id);
+
+    // A list emptied elsewhere leaves the last choice; with the mirror gone nothing is written.
+    const ProjectList all = s().projects;
+    bloc.add(FloatingButtonProjectsSynced{});
+    EXPECT_EQ(elsewhere(), other.id);
+    bloc.add(FloatingButtonProjectsSynced{all});
+    bloc.add(FloatingButtonProjectChanged{other});
+    context.reset();
+    bloc.add(FloatingButtonProjectChanged{first});
+    EXPECT_EQ(s().activeProject->id, first.id);
+    EXPECT_EQ(elsewhere(), other.id);
+}
+
+TEST(ActiveProjectChoice, ThePanelsChoiceThenTheLastUsedThenTheDefaultThenTheFirst) {
+    const auto list = [](std::initializer_list<std::tuple<const char*, std::int64_t, bool>> rows) {
+        ProjectList projects;
+        for (const auto& [id, used, isDefault] : rows) {
+            ProjectEntity p;
+            p.id = id;
+            p.lastUsedAt = used;
+            p.isDefault = isDefault;
+            projects.push_back(p);
+        }
+        return projects;
+    };
+    struct Case {
+        const char* what;
+        ProjectList projects;
+        std::optional<QString> panel;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"the panel's", list({{"A", 50, false}, {"B", 10, true}}), "B", "B"},
+        {"a panel's choice since removed", list({{"A", 5, false}, {"B", 90, false}}), "gone", "B"},
+        {"no panel: the last used", list({{"A", 5, true}, {"B", 90, false}, {"C", 7, false}}), std::nullopt, "B"},
+        {"never used: the default", list({{"A", 0, false}, {"B", 0, true}}), std::nullopt, "B"},
+        {"no default: the first", list({{"A", 0, false}, {"B", 0, false}}), QString(), "A"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ActiveProjectStore::choose(c.projects, c.panel).id, c.chosen) << c.what;
+    }
 }
 
 TEST_F(FloatingButtonBlocTest, WindowOwnersModesAndDrags) {
