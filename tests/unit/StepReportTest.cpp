@@ -117,6 +117,27 @@ TEST_F(StepReportTest, EachCaptureShowsItsAnnotatedPictureWithTheClickWhereItSti
     EXPECT_EQ(steps[4].time, QDateTime(QDate(2026, 12, 17), QTime(9, 0, 4)));
 }
 
+// A session that has just ended hands over the clicks it holds: one whose session file could
+// not be written still has its click, and the held step wins over a file's older one.
+TEST_F(StepReportTest, StepsHeldByTheSessionCountWhereNoFileHasThem) {
+    const QString unrecorded = writePicture(folder + "/sin-archivo.png", {400, 300});
+    const QString recorded = writePicture(folder + "/con-archivo.png", {400, 300});
+    const QDateTime at(QDate(2026, 12, 17), QTime(9, 0, 7));
+    ClipSessionFiles::appendStep(ClipStep{QStringLiteral("viejo"), 1, recorded, QPoint(1, 1), at, QSize(400, 300)},
+                                 QStringLiteral("Login"));
+    const std::vector<ClipStep> held = {
+        ClipStep{QStringLiteral("s-1"), 1, unrecorded, QPoint(30, 40), at.addSecs(60), QSize(400, 300)},
+        ClipStep{QStringLiteral("s-1"), 2, recorded, QPoint(200, 100), at.addSecs(61), QSize(400, 300)},
+    };
+    const auto steps = StepReportSource::stepsFor({unrecorded, recorded}, held);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].click, QPoint(30, 40));
+    EXPECT_EQ(steps[0].time, at.addSecs(60));
+    EXPECT_EQ(steps[1].click, QPoint(200, 100));
+    EXPECT_EQ(steps[1].sessionId, QStringLiteral("s-1"));
+    EXPECT_FALSE(StepReportSource::stepsFor({unrecorded}).front().click);
+}
+
 TEST_F(StepReportTest, TheHtmlListsTheStepsInOrderWithTheirPicturesBesideItAndTheTextAsTyped) {
     std::vector<StepReportStep> steps;
     for (int i = 1; i <= 3; ++i) {
@@ -218,7 +239,7 @@ TEST_F(StepReportTest, AReportFromTheStripOffersTheLatestSessionsRunInOrder) {
     const QString second = stepAt(QStringLiteral("ultima"), "b.png", 20);
     const QString first = stepAt(QStringLiteral("ultima"), "a.png", 10);
     // As the strip lists them, newest file first.
-    StepReportFlow::Request request{{first, second, older}, QStringLiteral("Login"), folder, true};
+    StepReportFlow::Request request{{first, second, older}, QStringLiteral("Login"), folder, true, {}};
     std::optional<StepReportFiles> written;
     bool done = false;
     auto run = [&]() -> QCoro::Task<> {

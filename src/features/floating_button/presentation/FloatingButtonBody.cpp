@@ -71,6 +71,7 @@ QCoro::Task<> reportOfSteps(std::vector<ClipStep> steps, QString projectName) {
     for (const ClipStep& step : steps) request.imagePaths << step.imagePath;
     request.projectName = std::move(projectName);
     request.projectFolder = QFileInfo(steps.front().imagePath).absolutePath();
+    request.knownSteps = std::move(steps);
     (void)co_await StepReportFlow::run(nullptr, std::move(request));
 }
 

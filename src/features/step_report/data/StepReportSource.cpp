@@ -26,8 +26,9 @@ QString StepReportSource::shownPicture(const QString& imagePath) {
     return shown;
 }
 
-std::vector<StepReportStep> StepReportSource::stepsFor(const QStringList& imagePaths) {
-    const QHash<QString, ClipStep> clips = ClipSessionFiles::stepsForImages(imagePaths);
+std::vector<StepReportStep> StepReportSource::stepsFor(const QStringList& imagePaths, const std::vector<ClipStep>& known) {
+    QHash<QString, ClipStep> clips = ClipSessionFiles::stepsForImages(imagePaths);
+    for (const ClipStep& step : known) clips.insert(ClipSessionFiles::key(step.imagePath), step);
     std::vector<StepReportStep> steps;
     for (const QString& path : imagePaths) {
         const QFileInfo file(path);

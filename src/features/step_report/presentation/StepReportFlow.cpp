@@ -36,7 +36,9 @@ void tell(QWidget* parent, QMessageBox::Icon icon, const QString& title, const Q
 }  // namespace
 
 QCoro::Task<std::optional<StepReportFiles>> StepReportFlow::run(QPointer<QWidget> parent, Request request) {
-    auto gather = [paths = request.imagePaths] { return StepReportSource::stepsFor(paths); };
+    auto gather = [paths = request.imagePaths, known = request.knownSteps] {
+        return StepReportSource::stepsFor(paths, known);
+    };
     std::vector<StepReportStep> steps;
     try {
         steps = co_await async::inBackground(std::move(gather));
@@ -47,7 +49,7 @@ QCoro::Task<std::optional<StepReportFiles>> StepReportFlow::run(QPointer<QWidget
     }
     if (steps.empty()) {
         tell(parent, QMessageBox::Warning, QStringLiteral("Crear informe"),
-             QStringLiteral("No hay capturas para el informe: ya no estan en la carpeta del proyecto."));
+             QStringLiteral("No hay capturas para el informe: ya no están en la carpeta del proyecto."));
         co_return std::nullopt;
     }
     std::vector<bool> included;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/step_report/data/StepReportWriter.h"
+#include "features/step_report/domain/ClipStep.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <vector>
 
 namespace zentrova {
 
@@ -25,6 +27,9 @@ public:
         // only those of the latest clip session among them checked at first (all when none
         // is of a session). Otherwise the order given, all checked.
         bool chooseRun = false;
+        // Steps the caller holds for these captures (a session just ended), over those of the
+        // session files.
+        std::vector<ClipStep> knownSteps;
     };
 
     // None when the user cancelled or the report could not be written (the user has been told).
