@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
@@ -240,9 +241,9 @@ struct ShotRun {
 };
 
 // zentrova-shot as a test script runs it, in this test's user folders.
-ShotRun shoot(const test::ScopedUserFolders& folders, const QStringList& args) {
+ShotRun shoot(const QProcessEnvironment& environment, const QStringList& args) {
     QProcess shot;
-    shot.setProcessEnvironment(folders.environment());
+    shot.setProcessEnvironment(environment);
     shot.start(QStringLiteral(ZENTROVA_SHOT), args);
     ShotRun run;
     if (!shot.waitForFinished(30000)) return run;
@@ -250,6 +251,9 @@ ShotRun shoot(const test::ScopedUserFolders& folders, const QStringList& args) {
     run.out = QString::fromUtf8(shot.readAllStandardOutput()).trimmed();
     run.err = QString::fromUtf8(shot.readAllStandardError()).trimmed();
     return run;
+}
+ShotRun shoot(const test::ScopedUserFolders& folders, const QStringList& args) {
+    return shoot(folders.environment(), args);
 }
 
 // The processes keeping `picture` on the clipboard, found by their command line.
@@ -317,6 +321,47 @@ TEST_F(RoleProcessHistoryTest, ACaptureOfTheShotCommandIntoTheActiveProjectShows
     take.closeWriteChannel();
     ASSERT_TRUE(take.waitForFinished(10000));
     EXPECT_TRUE(test::waitUntil([&] { return clipboardHoldersOf(named.out).isEmpty(); }, 5000));
+}
+
+// As a user runs it, without APPDATA: the store in the XDG data folder, the same the panel
+// uses there. A history that cannot be written (a full disk) leaves the capture with its path
+// printed and exit code 3.
+TEST_F(RoleProcessHistoryTest, TheShotCommandWithoutAppDataUsesTheUsersStoreAndSaysWhenItCannotRecord) {
+    const QString home = folders.makeFolder("home");
+    const QString dataHome = home + "/.local/share";
+    qputenv("APPDATA", dataHome.toLocal8Bit());
+    const QString project = test::storeProjectFolder(folders, "qa/Gamma");
+    qputenv("APPDATA", folders.appData().toLocal8Bit());
+    QProcessEnvironment env = folders.environment();
+    env.remove("APPDATA");
+    env.remove("XDG_DATA_HOME");
+    env.insert("HOME", home);
+    test::RawDatabase database(dataHome + "/Zentrova/zentrova.db", 4000);
+    const auto history = [&] {
+        const auto rows = database.rows("SELECT json_value FROM kv_store WHERE storage_key = 'capture_history'");
+        return rows.empty() ? QString() : QString::fromStdString(rows.front().front());
+    };
+
+    const ShotRun run = shoot(env, {"--project=active", "--region=0,0,16,16"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(project + "/")) << run.out.toStdString();
+    EXPECT_TRUE(history().contains(QFileInfo(run.out).fileName())) << history().toStdString();
+    EXPECT_TRUE(storedPaths().isEmpty()) << "the test's own store is not the user's";
+
+    for (const char* when : {"INSERT", "UPDATE"}) {
+        database.exec(std::string("CREATE TRIGGER full_disk_") + when + " BEFORE " + when +
+                      " ON kv_store WHEN NEW.storage_key = 'capture_history' BEGIN SELECT RAISE(ABORT, "
+                      "'database or disk is full'); END");
+    }
+    const QString before = history();
+    const ShotRun unrecorded = shoot(env, {"--project=Gamma", "--region=0,0,16,16", "--name=sin historial"});
+    EXPECT_EQ(unrecorded.exitCode, 3);
+    EXPECT_EQ(unrecorded.out, project + "/sin historial.png");
+    EXPECT_EQ(QImage(unrecorded.out).size(), QSize(16, 16));
+    EXPECT_EQ(unrecorded.err.count('\n'), 0) << unrecorded.err.toStdString();
+    EXPECT_TRUE(unrecorded.err.startsWith("zentrova-shot: la captura se guardó pero no se pudo anotar en el historial"))
+        << unrecorded.err.toStdString();
+    EXPECT_EQ(history(), before);
 }
 
 TEST_F(RoleProcessHistoryTest, TheShotCommandSaysWhyItWritesNothingForAProjectItCannotUse) {
