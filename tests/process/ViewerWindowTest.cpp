@@ -3,6 +3,7 @@
 // the files.
 #include "core/services/FileSystemService.h"
 #include "core/window/AppWindowSingleInstance.h"
+#include "features/step_report/data/ClickMarkerDocument.h"
 #include "features/viewer/data/ViewerDocumentPersistenceService.h"
 #include "features/viewer/domain/ViewerCompositionHelper.h"
 #include "features/viewer/presentation/page/ViewerDialogs.h"
@@ -105,6 +106,40 @@ TEST_F(ViewerWindowTest, MarksDrawnUndoneAndSavedStayInTheImageAndStayEditable) 
     EXPECT_NEAR(after.bottom(), before.bottom(), 1);
     EXPECT_NEAR(after.width(), before.width(), 1);
     EXPECT_EQ(boundsOf(savedDocument(shot), AnnotationType::arrow), boundsOf(first, AnnotationType::arrow));
+    closeViewer();
+}
+
+// A clip capture taken with its click marked opens in the editor window with the numbered
+// marker over the clicked pixel, as an ordinary mark: dragged elsewhere and saved, it moves.
+TEST_F(ViewerWindowTest, AClipCaptureOpensWithItsClickMarkerShownAndEditable) {
+    const QString shot = writeImage("paso 1.png", {1280, 720}, kGrey);
+    const QPoint clicked(896, 216);  // at 70 % and 30 % of the capture
+    {
+        FileSystemService files;
+        ViewerDocumentPersistenceService persistence{files};
+        ASSERT_TRUE(ClickMarkerDocument::write(persistence, shot, clicked, 1, {}));
+    }
+    launch(shot);
+    const QRect image = waitForImageShown(kGrey);
+    const auto at = [&](double fx, double fy) { return within(image, fx, fy); };
+    const QImage shown = screen();
+    EXPECT_TRUE(redNear(shown, at(0.70, 0.30), 4)) << "the marker over the click";
+    for (const QPoint elsewhere : {at(0.30, 0.30), at(0.70, 0.70), at(0.10, 0.90)}) {
+        EXPECT_FALSE(redNear(shown, elsewhere, 20));
+    }
+
+    drag(at(0.70, 0.30), at(0.40, 0.60));
+    EXPECT_TRUE(redNear(screen(), at(0.40, 0.60), 4)) << "the marker follows the pointer";
+    click(button("actionSave"));
+    const QString draft = ViewerDocumentPersistenceService::recoveryDraftPathForImage(shot);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const FramePtr saved = savedDocument(shot);
+        return !QFile::exists(draft) && boundsOf(saved, AnnotationType::stepMarker).center().x() < 700;
+    }, 10000)) << events().toStdString();
+    const QImage saved(shot);
+    EXPECT_TRUE(redNear(saved, QPoint(512, 432), 8)) << "the saved picture has it where it was dropped";
+    EXPECT_FALSE(redNear(saved, clicked, 20));
+    EXPECT_EQ(countOf(savedDocument(shot), AnnotationType::stepMarker), 1);
     closeViewer();
 }
 
