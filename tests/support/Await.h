@@ -1,40 +1,14 @@
 #pragma once
 
-#include <QEventLoop>
-
-#include <qcoro/qcorotask.h>
-
-#include <exception>
-#include <optional>
-#include <type_traits>
+#include "core/utils/BlockingWait.h"
 
 namespace zentrova::test {
 
-// Runs the event loop until the task ends and gives its result, rethrowing its failure.
-// (QCoro::waitFor loses a failure and then waits forever.)
+// Runs the event loop until the task ends and gives its result, rethrowing its failure: the
+// tool's own blocking wait, under the name the tests read best.
 template <typename T>
 T await(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr failure;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-            } else {
-                result = co_await std::move(task);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    runner();
-    if (!done) loop.exec();
-    if (failure) std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<T>) return std::move(*result);
+    return async::blockingWait(std::move(task));
 }
 
 }  // namespace zentrova::test
