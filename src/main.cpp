@@ -1,3 +1,18 @@
+#include "main/ShotProjectCommand.h"
 #include "main/ZentrovaMain.h"
 
-int main(int argc, char** argv) { return zentrova::runZentrova(argc, argv); }
+#include <cstring>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    // Two helpers of zentrova-shot live here, where the toolkit is loaded anyway: its project
+    // mode and the clipboard's holder. Both are started by the command, never by hand.
+    if (argc >= 2 && std::strcmp(argv[1], "--shot") == 0) {
+        return zentrova::runShotProjectCommand(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--hold-clipboard") == 0) {
+        return zentrova::runClipboardHolder(argc, argv, argv[2]);
+    }
+    return zentrova::runZentrova(argc, argv);
+}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace zentrova {
 
 // zentrova-shot FOLDER [--region=X,Y,W,H] [--name=NAME]
@@ -14,7 +12,8 @@ namespace zentrova {
 //
 // With --project the capture goes where the panel's would: into the active project's folder
 // (the one the panel uses) or the folder of the project of that name, with its record in the
-// capture history and the picture on the clipboard.
+// capture history and the picture on the clipboard. The main program, installed beside this
+// one, does that in its place (ShotProjectCommand.h).
 //
 // Exit codes, each failure with one line on standard error:
 //   0  captured (and, with --project, recorded and on the clipboard)
@@ -23,9 +22,5 @@ namespace zentrova {
 //   3  --project: the file is written (its path printed) but not recorded in the history
 //   4  --project: the file is written and recorded, but not put on the clipboard
 int runShotCommand(int argc, char** argv);
-
-// The clipboard's holder on X11: owns the clipboard with the picture at `pngPath` until
-// another program takes it (started by the command itself, never by hand).
-int runClipboardHolder(int argc, char** argv, const std::string& pngPath);
 
 }  // namespace zentrova

@@ -10,6 +10,16 @@ std::string executablePath();
 
 long processId();
 
+// The path of the program `name` installed beside the running executable (".exe" added on
+// Windows).
+std::string siblingExecutable(const std::string& name);
+
+// Runs `program` with `args` in this process's place, with its standard streams and
+// environment, and gives its exit code: the process image is replaced where the system can
+// (then this never returns), else the child is waited for. Throws PlatformError when it
+// cannot be started.
+int runInstead(const std::string& program, const std::vector<std::string>& args);
+
 // Starts `program` with `args` as a detached process: no standard streams shared with
 // this process, never waited for. Throws PlatformError when it cannot be started.
 void launchDetached(const std::string& program, const std::vector<std::string>& args);

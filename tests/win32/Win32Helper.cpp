@@ -1,5 +1,6 @@
 // Companion process of the Win32 backend tests.
 //   win32_helper hold LOCKFILE       takes the lock, writes "locked" beside it, waits
+//   win32_helper exit CODE           ends at once with that exit code
 //   win32_helper write FILE ARGS...  writes its arguments, one per line, into FILE
 //   win32_helper readclip FILE       writes the clipboard's CF_DIB block into FILE
 //   win32_helper holdclip MARKER     opens the clipboard, creates MARKER, keeps it open 3 s
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
         Sleep(60000);
         return 0;
     }
+    if (argc >= 3 && std::string(argv[1]) == "exit") return std::atoi(argv[2]);
     if (argc >= 3 && std::string(argv[1]) == "write") {
         FILE* out = std::fopen(argv[2], "wb");
         if (!out) return 2;

@@ -87,8 +87,18 @@ TEST(Win32Process, DetachedLaunchPassesArgumentsIntact) {
     Sleep(200);
     EXPECT_EQ(slurp(out), "a b\n--image-path=C:\\Shots\\x y.png\nquote\"d\n\n");
     EXPECT_THROW(launchDetached("C:\\nowhere\\missing.exe", {}), PlatformError);
+    EXPECT_EQ(siblingExecutable("win32_helper"), helperPath());
     EXPECT_EQ(processId(), static_cast<long>(GetCurrentProcessId()));
     EXPECT_NE(executablePath().find("win32_platform_tests.exe"), std::string::npos);
+}
+
+// In our place: the helper's exit code comes back once it has ended, its arguments intact.
+TEST(Win32Process, RunInsteadWaitsForTheProgramAndGivesItsExitCode) {
+    const std::string out = joinPath(scratchDir("instead"), "args.txt");
+    EXPECT_EQ(runInstead(helperPath(), {"write", out, "a b", "quote\"d"}), 0);
+    EXPECT_EQ(slurp(out), "a b\nquote\"d\n");
+    EXPECT_EQ(runInstead(helperPath(), {"exit", "7"}), 7);
+    EXPECT_THROW(runInstead("C:\\nowhere\\missing.exe", {}), PlatformError);
 }
 
 TEST(Win32Secret, CreatedOnceThenRead) {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +22,23 @@ std::string executablePath() {
 }
 
 long processId() { return static_cast<long>(::getpid()); }
+
+std::string siblingExecutable(const std::string& name) {
+    const std::string self = executablePath();
+    return self.substr(0, self.find_last_of('/') + 1) + name;
+}
+
+int runInstead(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    // Buffered output would be lost with the old image.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::execv(program.c_str(), argv.data());
+    throw PlatformError("no se pudo ejecutar " + program + ": " + std::strerror(errno));
+}
 
 void launchDetached(const std::string& program, const std::vector<std::string>& args) {
     // Double fork: the grandchild is adopted by init, so it is never our zombie and its

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace zentrova::platform {
 namespace {
 
@@ -48,6 +50,38 @@ std::string executablePath() {
 }
 
 long processId() { return static_cast<long>(GetCurrentProcessId()); }
+
+std::string siblingExecutable(const std::string& name) {
+    const std::string self = executablePath();
+    return self.substr(0, self.find_last_of("\\/") + 1) + name + ".exe";
+}
+
+int runInstead(const std::string& program, const std::vector<std::string>& args) {
+    // Windows has no exec: the child gets our standard handles and console, and we wait
+    // for it so that our caller sees its exit code.
+    std::wstring wideProgram = win32::widen(program);
+    std::wstring commandLine = quoteArgument(wideProgram);
+    for (const auto& arg : args) commandLine += L" " + quoteArgument(win32::widen(arg));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, nullptr, &startup, &info)) {
+        throw PlatformError(win32::lastErrorText(("CreateProcess " + program).c_str()));
+    }
+    CloseHandle(info.hThread);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 1;
+    if (!GetExitCodeProcess(info.hProcess, &code)) code = 1;
+    CloseHandle(info.hProcess);
+    return static_cast<int>(code);
+}
 
 void launchDetached(const std::string& program, const std::vector<std::string>& args) {
     std::wstring wideProgram = win32::widen(program);
