@@ -19,12 +19,15 @@ int runShotCommand(int argc, char** argv) {
     if (arguments.project) {
         // The project mode needs the shared store and the toolkit's clipboard: the main
         // program runs it in our place, so that a capture into a folder loads neither.
-        std::vector<std::string> forwarded = {"--shot"};
-        forwarded.insert(forwarded.end(), args.begin(), args.end());
+        std::string program;
         try {
-            return platform::runInstead(platform::siblingExecutable("zentrova"), forwarded);
-        } catch (const platform::PlatformError& e) {
-            return shot::fail(e.what());
+            program = platform::siblingExecutable("zentrova");
+            std::vector<std::string> forwarded = {"--shot"};
+            forwarded.insert(forwarded.end(), args.begin(), args.end());
+            return platform::runInstead(program, forwarded);
+        } catch (const std::exception& e) {
+            return shot::fail("--project necesita el programa zentrova junto a zentrova-shot (" + program + "): " +
+                              e.what());
         }
     }
     std::string why;

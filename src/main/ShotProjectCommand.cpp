@@ -5,7 +5,7 @@
 #include "core/storage/StorageService.h"
 #include "core/utils/BlockingWait.h"
 #include "features/capture/data/CaptureRepository.h"
-#include "features/projects/data/ActiveProjectStore.h"
+#include "features/projects/data/PanelProjectChoice.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "main/ShotCapture.h"
 #include "platform/Clipboard.h"
@@ -49,7 +49,7 @@ std::optional<ProjectEntity> chooseProject(const ProjectList& projects, const st
         *why = "no hay ningún proyecto; crea uno desde el panel de Zentrova";
         return std::nullopt;
     }
-    if (wanted == "active") return ActiveProjectStore::choose(projects, panelChoice);
+    if (wanted == "active") return PanelProjectChoice::choose(projects, panelChoice);
     const QString name = QString::fromStdString(wanted).trimmed();
     std::vector<ProjectEntity> folded;
     for (const ProjectEntity& p : projects) {
@@ -120,8 +120,9 @@ int runClipboardHolder(int argc, char** argv, const std::string& pngPath) {
     QTimer::singleShot(std::chrono::hours(12), &app, &QCoreApplication::quit);
     std::printf("ready\n");
     std::fflush(stdout);
-    // Nobody reads further: the command that started us has gone on.
-    if (!std::freopen("/dev/null", "w", stdout)) return app.exec();
+    // Nobody reads further: the command that started us has gone on. Should the reopening
+    // fail, nothing more is printed anyway (the result is tested only because it must be).
+    if (!std::freopen("/dev/null", "w", stdout)) std::clearerr(stdout);
     return app.exec();
 }
 
@@ -129,7 +130,7 @@ int runShotProjectCommand(const std::vector<std::string>& args) {
     const auto parsed = shot::parseArguments(args);
     if (const int* code = std::get_if<int>(&parsed)) return *code;
     const shot::Arguments& arguments = std::get<shot::Arguments>(parsed);
-    if (!arguments.project) return shot::failUsage();
+    if (!arguments.project) return fail("zentrova --shot solo captura con --project; en una carpeta: zentrova-shot CARPETA");
     std::string why;
     if (!platform::graphicalSessionAvailable(&why)) return fail("no hay pantalla disponible (" + why + ")");
 
@@ -147,8 +148,8 @@ int runShotProjectCommand(const std::vector<std::string>& args) {
         storage->init();
         files = std::make_unique<FileSystemService>();
         projects = std::make_unique<ProjectRepository>(*storage, *files);
-        chosen = chooseProject(async::blockingWait(projects->getProjects()), *arguments.project,
-                               ActiveProjectStore::read(*storage), &why);
+        const ProjectList list = async::blockingWait(projects->getProjects());
+        chosen = chooseProject(list, *arguments.project, PanelProjectChoice::readLive(), &why);
     } catch (const std::exception& e) {
         return fail(std::string("no se pudo leer la lista de proyectos: ") + e.what(), kNoProject);
     }

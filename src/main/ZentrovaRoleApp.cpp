@@ -5,13 +5,12 @@
 #include "core/navigation/ShellPage.h"
 #include "core/services/VideoRecordingRuntimeService.h"
 #include "core/services/VideoRecordingService.h"
-#include "core/storage/StorageService.h"
 #include "core/utils/Detached.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
+#include "features/floating_button/presentation/PanelChoiceMirror.h"
 #include "features/history/presentation/HistoryBloc.h"
 #include "features/history/presentation/HistoryPage.h"
-#include "features/projects/data/ActiveProjectStore.h"
 #include "features/projects/presentation/ProjectBloc.h"
 #include "features/projects/presentation/page/ProjectFolderPicker.h"
 #include "features/projects/presentation/page/ProjectListPage.h"
@@ -35,13 +34,7 @@ QWidget* ZentrovaRoleApp::buildRoot(const Inputs& inputs, QWidget* parent) {
         auto* shell = new ShellPage(floating, registry.get<CaptureBloc>(),
                                     &registry.get<VideoRecordingRuntimeService>(),
                                     &registry.get<VideoRecordingService>(), parent);
-        ActiveProjectStore::follow(
-            floating,
-            [&floating]() -> std::optional<QString> {
-                const auto& active = floating.state().activeProject;
-                return active ? std::optional<QString>(active->id) : std::nullopt;
-            },
-            registry.get<StorageService>(), shell);
+        new PanelChoiceMirror(floating, shell);
         return shell;
     }
     case AppWindowRole::viewer: {

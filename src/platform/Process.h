@@ -10,6 +10,10 @@ std::string executablePath();
 
 long processId();
 
+// Whether a process with that id runs now (ids are reused: a caller pairs it with something
+// only the process it means would have written).
+bool processAlive(long pid);
+
 // The path of the program `name` installed beside the running executable (".exe" added on
 // Windows).
 std::string siblingExecutable(const std::string& name);

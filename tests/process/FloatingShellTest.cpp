@@ -4,7 +4,7 @@
 #include "core/storage/StorageService.h"
 #include "core/window/AppWindowSingleInstance.h"
 #include "features/capture/data/CaptureRepository.h"
-#include "features/projects/data/ActiveProjectStore.h"
+#include "features/projects/data/PanelProjectChoice.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
@@ -288,15 +288,12 @@ TEST_F(FloatingShellTest, ARightClickOnASlotPutsAnotherFolderThereAndMakesItActi
 }
 
 // A test script's capture into "the active project" goes where the panel's next capture would
-// go: the project active on the panel, whichever project was captured into last.
+// go: the project active on the panel, whichever project was captured into last; once the
+// panel is gone, its last choice no longer counts.
 TEST_F(FloatingShellTest, TheShotCommandFilesIntoTheProjectActiveOnThePanel) {
     const QString login = storeProject();
     const QString pagos = test::storeProjectFolder(folders, "qa/Pagos");  // the default one now
-    const auto mirrored = [] {
-        StorageService storage;
-        storage.init();
-        return ActiveProjectStore::read(storage).value_or(QString());
-    };
+    const auto mirrored = [] { return PanelProjectChoice::readLive().value_or(QString()); };
     StorageService storage;
     storage.init();
     FileSystemService files;
@@ -324,6 +321,18 @@ TEST_F(FloatingShellTest, TheShotCommandFilesIntoTheProjectActiveOnThePanel) {
     clickOnPanel(116 + 50 * (1 - loginSlot));
     ASSERT_TRUE(test::waitUntil([&] { return mirrored() == pagosId; }, 5000));
     EXPECT_TRUE(shootActive().startsWith(pagos + "/"));
+
+    // Pagos chosen, Login captured into last (by name): with the panel gone, the last used.
+    QProcess named;
+    named.setProcessEnvironment(folders.environment());
+    named.start(QStringLiteral(ZENTROVA_SHOT), {"--project=Login", "--region=0,0,8,8"});
+    ASSERT_TRUE(named.waitForFinished(30000));
+    ASSERT_EQ(named.exitCode(), 0) << named.readAllStandardError().toStdString();
+    EXPECT_EQ(mirrored(), pagosId) << "the running panel's choice holds";
+    panel->kill();
+    ASSERT_TRUE(panel->waitForExit(5000));
+    EXPECT_EQ(mirrored(), QString());
+    EXPECT_TRUE(shootActive().startsWith(login + "/"));
 }
 
 // A desktop of known pixels: each pixel's colour says where it is.

@@ -4,17 +4,22 @@
 #include "core/services/NativeScreenCaptureService.h"
 #include "platform/ScreenGrabber.h"
 #include "core/storage/StorageService.h"
+#include "core/window/AppWindowSingleInstance.h"
 #include "features/capture/data/CaptureRepository.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBody.h"
-#include "features/projects/data/ActiveProjectStore.h"
+#include "features/floating_button/presentation/PanelChoiceMirror.h"
+#include "features/projects/data/PanelProjectChoice.h"
 #include "features/projects/data/ProjectFolderWatchService.h"
 #include "features/projects/data/ProjectRepository.h"
 #include "features/projects/presentation/ProjectBloc.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -188,41 +193,53 @@ TEST_F(FloatingButtonBlocTest, FollowsTheProjectListAndCapturesIntoTheActiveProj
     EXPECT_TRUE(s().quickProjectIds.isEmpty());
 }
 
-// The panel's choice reaches the store, where another process (the shot command) reads it.
-TEST_F(FloatingButtonBlocTest, ThePanelsChoiceIsMirroredInTheStoreForOtherProcesses) {
+// The panel's choice reaches the file that another process (the shot command) reads, and
+// counts only while the process that wrote it holds the panel's lock.
+TEST_F(FloatingButtonBlocTest, ThePanelsChoiceIsMirroredForOtherProcessesWhileThePanelRuns) {
     for (const char* name : {"Login", "Pagos"}) test::await(repository.addOrActivateFolder(folder(name)));
-    const auto elsewhere = [] {
-        StorageService other;
-        other.init();
-        return ActiveProjectStore::read(other);
+    const QString lock = QString::fromStdString(AppWindowSingleInstance::lockFilePath(AppWindowRole::floating));
+    QDir().mkpath(QFileInfo(lock).absolutePath());
+    const auto holdLock = [&](qint64 pid) {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::number(pid));
     };
-    EXPECT_EQ(elsewhere(), std::nullopt);
-    auto context = std::make_unique<QObject>();
-    ActiveProjectStore::follow(
-        bloc, [&]() -> std::optional<QString> { return s().activeProject ? std::optional(s().activeProject->id) : std::nullopt; },
-        storage, context.get());
+    holdLock(QCoreApplication::applicationPid());
+    EXPECT_EQ(PanelProjectChoice::readLive(), std::nullopt);
+
+    auto mirror = std::make_unique<PanelChoiceMirror>(bloc);
     bloc.add(FloatingButtonStarted{});
     ASSERT_TRUE(test::waitUntil([&] { return s().activeProject.has_value(); }));
-    EXPECT_EQ(elsewhere(), s().activeProject->id);
-
+    EXPECT_EQ(PanelProjectChoice::readLive(), s().activeProject->id);
     const ProjectEntity first = *s().activeProject;
     const ProjectEntity other = s().projects.at(s().projects.at(0).id == first.id ? 1 : 0);
     bloc.add(FloatingButtonProjectChanged{other});
-    EXPECT_EQ(elsewhere(), other.id);
+    EXPECT_EQ(PanelProjectChoice::readLive(), other.id);
 
     // A list emptied elsewhere leaves the last choice; with the mirror gone nothing is written.
     const ProjectList all = s().projects;
     bloc.add(FloatingButtonProjectsSynced{});
-    EXPECT_EQ(elsewhere(), other.id);
+    EXPECT_EQ(PanelProjectChoice::readLive(), other.id);
     bloc.add(FloatingButtonProjectsSynced{all});
     bloc.add(FloatingButtonProjectChanged{other});
-    context.reset();
+    mirror.reset();
     bloc.add(FloatingButtonProjectChanged{first});
-    EXPECT_EQ(s().activeProject->id, first.id);
-    EXPECT_EQ(elsewhere(), other.id);
+    EXPECT_EQ(PanelProjectChoice::readLive(), other.id);
+
+    // Written by a panel that is gone (its lock now names another process), or damaged: none.
+    holdLock(QCoreApplication::applicationPid() + 1000000);
+    EXPECT_EQ(PanelProjectChoice::readLive(), std::nullopt);
+    holdLock(QCoreApplication::applicationPid());
+    for (const QByteArray& damaged : {QByteArray("{\"pid\": \"1\"}"), QByteArray("[]"), QByteArray(5000, ' ')}) {
+        QFile file(QString::fromStdString(PanelProjectChoice::filePath()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        EXPECT_EQ(PanelProjectChoice::readLive(), std::nullopt) << damaged.left(20).toStdString();
+    }
 }
 
-TEST(ActiveProjectChoice, ThePanelsChoiceThenTheLastUsedThenTheDefaultThenTheFirst) {
+TEST(ActiveProjectChoice, ARunningPanelsChoiceElseTheLastUsedElseTheDefaultElseTheFirst) {
     const auto list = [](std::initializer_list<std::tuple<const char*, std::int64_t, bool>> rows) {
         ProjectList projects;
         for (const auto& [id, used, isDefault] : rows) {
@@ -241,14 +258,16 @@ TEST(ActiveProjectChoice, ThePanelsChoiceThenTheLastUsedThenTheDefaultThenTheFir
         const char* chosen;
     };
     const Case cases[] = {
-        {"the panel's", list({{"A", 50, false}, {"B", 10, true}}), "B", "B"},
-        {"a panel's choice since removed", list({{"A", 5, false}, {"B", 90, false}}), "gone", "B"},
+        {"the panel's", list({{"A", 50, false}, {"B", 10, true}, {"C", 0, false}}), "C", "C"},
+        {"the panel's, gone from the list: its own rule", list({{"A", 5, false}, {"B", 90, false}, {"C", 0, true}}),
+         "gone", "C"},
+        {"the panel's, gone, no default", list({{"A", 5, false}, {"B", 90, false}}), "gone", "A"},
         {"no panel: the last used", list({{"A", 5, true}, {"B", 90, false}, {"C", 7, false}}), std::nullopt, "B"},
         {"never used: the default", list({{"A", 0, false}, {"B", 0, true}}), std::nullopt, "B"},
-        {"no default: the first", list({{"A", 0, false}, {"B", 0, false}}), QString(), "A"},
+        {"no default: the first", list({{"A", 0, false}, {"B", 0, false}}), std::nullopt, "A"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ActiveProjectStore::choose(c.projects, c.panel).id, c.chosen) << c.what;
+        EXPECT_EQ(PanelProjectChoice::choose(c.projects, c.panel).id, c.chosen) << c.what;
     }
 }
 

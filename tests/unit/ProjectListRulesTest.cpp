@@ -20,9 +20,13 @@ TEST(ProjectPaths, NormalisesAndNames) {
         {"/", "", ""},
         {"   ", "", ""},
         {"/home/qa/ Beta ", "/home/qa/ Beta", "Beta"},
+        // Space before a trailing slash: read again, the stored path must not change.
+        {"/home/qa/Beta /", "/home/qa/Beta", "Beta"},
+        {"C:\\QA\\Login \\ \\", "C:/QA/Login", "Login"},
     };
     for (auto [path, normalised, name] : cases) {
         EXPECT_EQ(ProjectPaths::normalizePath(path), normalised) << path;
+        EXPECT_EQ(ProjectPaths::normalizePath(normalised), normalised) << path;
         EXPECT_EQ(ProjectPaths::nameFromPath(path), name) << path;
     }
     EXPECT_EQ(ProjectPaths::parentPath("/home/qa/Alpha"), "/home/qa");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,12 @@ std::string executablePath() {
 }
 
 long processId() { return static_cast<long>(::getpid()); }
+
+bool processAlive(long pid) {
+    if (pid <= 0) return false;
+    // Another account's process answers EPERM: it runs all the same.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 std::string siblingExecutable(const std::string& name) {
     const std::string self = executablePath();

@@ -51,6 +51,16 @@ std::string executablePath() {
 
 long processId() { return static_cast<long>(GetCurrentProcessId()); }
 
+bool processAlive(long pid) {
+    if (pid <= 0) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 std::string siblingExecutable(const std::string& name) {
     const std::string self = executablePath();
     return self.substr(0, self.find_last_of("\\/") + 1) + name + ".exe";

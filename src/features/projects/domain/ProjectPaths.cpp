@@ -8,7 +8,12 @@ QString normalizePath(const QString& path) {
     QString normalized = path.trimmed();
     if (normalized.isEmpty()) return normalized;
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (normalized.endsWith(QLatin1Char('/'))) normalized.chop(1);
+    // White space left before a trailing slash goes with it: kept, it would be trimmed the
+    // next time the stored path is read, and the project would change folder between two
+    // reads ("QA /" must be "QA" at once, not "QA " first).
+    while (normalized.endsWith(QLatin1Char('/')) || (!normalized.isEmpty() && normalized.back().isSpace())) {
+        normalized.chop(1);
+    }
     return normalized;
 }
 
