@@ -189,6 +189,42 @@ TEST_F(ShotTest, AnXServerThatIsNotThereIsNamed) {
     EXPECT_FALSE(QDir(_folder).exists() && !folderEntries().isEmpty());
 }
 
+// A capture into a folder starts as fast as a capture tool can: it loads the toolkit's core
+// only. The project mode is the main program's, found beside the command; a command copied
+// alone says so in one line and writes nothing, and still captures into folders.
+TEST_F(ShotTest, TheFolderModeLoadsOnlyTheToolkitsCoreAndTheProjectModeNeedsTheMainProgram) {
+    QProcess trace;
+    QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
+    traced.insert("LD_TRACE_LOADED_OBJECTS", "1");
+    trace.setProcessEnvironment(traced);
+    trace.start(QStringLiteral(ZENTROVA_SHOT), {_folder});
+    ASSERT_TRUE(trace.waitForFinished(15000));
+    const QString loaded = QString::fromLocal8Bit(trace.readAllStandardOutput());
+    EXPECT_TRUE(loaded.contains("libQt6Core")) << loaded.toStdString();
+    for (const char* heavy : {"libQt6Gui", "libQt6Widgets", "libQt6Network", "libsqlite3"}) {
+        EXPECT_FALSE(loaded.contains(heavy)) << heavy;
+    }
+
+    const QString alone = _folders.makeFolder("alone") + "/zentrova-shot";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZENTROVA_SHOT), alone));
+    QProcess copy;
+    QProcessEnvironment env = _folders.environment();
+    env.insert("DISPLAY", _server.display());
+    copy.setProcessEnvironment(env);
+    copy.start(alone, {"--project=active"});
+    ASSERT_TRUE(copy.waitForFinished(15000));
+    EXPECT_EQ(copy.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(copy.readAllStandardError()).trimmed();
+    EXPECT_EQ(err.count('\n'), 0) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("zentrova-shot: --project necesita el programa zentrova junto a zentrova-shot"))
+        << err.toStdString();
+    EXPECT_TRUE(copy.readAllStandardOutput().isEmpty());
+    copy.start(alone, {_folder, "--region=0,0,10,10"});
+    ASSERT_TRUE(copy.waitForFinished(15000));
+    EXPECT_EQ(copy.exitCode(), 0) << copy.readAllStandardError().toStdString();
+    EXPECT_EQ(folderEntries().size(), 1);
+}
+
 // The panel's capture path: the name that looked free is taken by another process just
 // before each of the first two claims, and the capture takes the next number in turn.
 TEST(PanelCaptureFiles, ANameLostToAnotherProcessMovesOnToTheNextFreeNumber) {

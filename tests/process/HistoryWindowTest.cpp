@@ -329,9 +329,17 @@ TEST_F(RoleProcessHistoryTest, ACaptureOfTheShotCommandIntoTheActiveProjectShows
 TEST_F(RoleProcessHistoryTest, TheShotCommandWithoutAppDataUsesTheUsersStoreAndSaysWhenItCannotRecord) {
     const QString home = folders.makeFolder("home");
     const QString dataHome = home + "/.local/share";
-    qputenv("APPDATA", dataHome.toLocal8Bit());
-    const QString project = test::storeProjectFolder(folders, "qa/Gamma");
-    qputenv("APPDATA", folders.appData().toLocal8Bit());
+    QString project;
+    {
+        // The user's store, made as the panel makes it there; this process's own comes back
+        // however the block ends.
+        struct UsersAppData {
+            const QByteArray old = qgetenv("APPDATA");
+            explicit UsersAppData(const QString& folder) { qputenv("APPDATA", folder.toLocal8Bit()); }
+            ~UsersAppData() { qputenv("APPDATA", old); }
+        } users(dataHome);
+        project = test::storeProjectFolder(folders, "qa/Gamma");
+    }
     QProcessEnvironment env = folders.environment();
     env.remove("APPDATA");
     env.remove("XDG_DATA_HOME");

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zentrova {
 namespace {
 
@@ -79,6 +81,36 @@ protected:
     StepReport reportOf(std::vector<StepReportStep> steps) const {
         return {QStringLiteral("Alta de usuario"), QDateTime(QDate(2026, 12, 17), QTime(11, 30)), QStringLiteral("Login"),
                 std::move(steps)};
+    }
+
+    // Runs the report as the user meets it: waits for its dialog, lets `look` see it, clicks
+    // "Crear informe" and gives what was written; the message that follows is closed.
+    std::optional<StepReportFiles> createThroughDialog(StepReportFlow::Request request,
+                                                       const std::function<void(StepReportDialog&)>& look = {}) {
+        std::optional<StepReportFiles> written;
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            written = co_await StepReportFlow::run(nullptr, request);
+            done = true;
+        };
+        run();
+        StepReportDialog* dialog = nullptr;
+        if (!test::waitUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* d = qobject_cast<StepReportDialog*>(w); d && d->isVisible()) dialog = d;
+                }
+                return dialog != nullptr;
+            })) {
+            ADD_FAILURE() << "no report dialog";
+            return std::nullopt;
+        }
+        if (look) look(*dialog);
+        dialog->findChild<QPushButton*>(QStringLiteral("stepReportCreate"))->click();
+        EXPECT_TRUE(test::waitUntil([&] { return done; }, 20000));
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("stepReportMessage")) w->close();
+        }
+        return written;
     }
 
     test::ScopedUserFolders folders;
@@ -239,38 +271,33 @@ TEST_F(StepReportTest, AReportFromTheStripOffersTheLatestSessionsRunInOrder) {
     const QString second = stepAt(QStringLiteral("ultima"), "b.png", 20);
     const QString first = stepAt(QStringLiteral("ultima"), "a.png", 10);
     // As the strip lists them, newest file first.
-    StepReportFlow::Request request{{first, second, older}, QStringLiteral("Login"), folder, true, {}};
-    std::optional<StepReportFiles> written;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<> {
-        written = co_await StepReportFlow::run(nullptr, request);
-        done = true;
-    };
-    run();
-    StepReportDialog* dialog = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<StepReportDialog*>(w); d && d->isVisible()) dialog = d;
-        }
-        return dialog != nullptr;
-    }));
     const QStringList names = {"antes.png", "a.png", "b.png"};
     const bool checked[] = {false, true, true};
-    for (int i = 0; i < 3; ++i) {
-        auto* include = dialog->findChild<QCheckBox*>(QStringLiteral("stepReportInclude%1").arg(i + 1));
-        ASSERT_TRUE(include);
-        EXPECT_EQ(include->text(), names[i]);
-        EXPECT_EQ(include->isChecked(), checked[i]) << i;
-    }
-    dialog->findChild<QPushButton*>(QStringLiteral("stepReportCreate"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return done; }, 20000));
+    const auto written = createThroughDialog({{first, second, older}, QStringLiteral("Login"), folder, true, {}},
+                                             [&](StepReportDialog& dialog) {
+        for (int i = 0; i < 3; ++i) {
+            auto* include = dialog.findChild<QCheckBox*>(QStringLiteral("stepReportInclude%1").arg(i + 1));
+            ASSERT_TRUE(include);
+            EXPECT_EQ(include->text(), names[i]);
+            EXPECT_EQ(include->isChecked(), checked[i]) << i;
+        }
+    });
     ASSERT_TRUE(written);
     const QString html = readText(written->html);
     EXPECT_LT(html.indexOf(QStringLiteral("a.png")), html.indexOf(QStringLiteral("b.png")));
     EXPECT_FALSE(html.contains(QStringLiteral("antes.png")));
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QStringLiteral("stepReportMessage")) w->close();
-    }
+}
+
+// Right after a clip session the report takes the clicks the session holds: a step whose
+// session file could not be written still shows its click.
+TEST_F(StepReportTest, AReportAfterASessionShowsTheClicksTheSessionHolds) {
+    const QString capture = writePicture(folder + "/sin-archivo.png", {80, 60});
+    const ClipStep held{QStringLiteral("s-1"), 1, capture, QPoint(30, 40), QDateTime::currentDateTime(), QSize(80, 60)};
+    const auto written = createThroughDialog({{capture}, QStringLiteral("Login"), folder, false, {held}});
+    ASSERT_TRUE(written);
+    const QString html = readText(written->html);
+    EXPECT_TRUE(html.contains(QStringLiteral("data-x=\"30\""))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("data-y=\"40\""))) << html.toStdString();
 }
 
 }  // namespace

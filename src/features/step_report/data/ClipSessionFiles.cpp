@@ -60,7 +60,7 @@ void ClipSessionFiles::appendStep(const ClipStep& step, const QString& projectNa
     if (QFileInfo::exists(path)) {
         auto existing = readJson(path);
         // A damaged file is not added to blindly: what it holds would be lost for good.
-        if (!existing) throw Failure(QStringLiteral("No se pudo leer la sesion clip %1").arg(path));
+        if (!existing) throw Failure(QStringLiteral("No se pudo leer la sesión clip %1").arg(path));
         session = std::move(*existing);
     } else {
         session = Json::object();
@@ -78,7 +78,7 @@ void ClipSessionFiles::appendStep(const ClipStep& step, const QString& projectNa
     try {
         platform::writeFileAtomically(QFile::encodeName(path).toStdString(), session.dump(2), true);
     } catch (const platform::PlatformError& e) {
-        throw Failure(QStringLiteral("No se pudo guardar la sesion clip %1: %2").arg(path, QString::fromUtf8(e.what())));
+        throw Failure(QStringLiteral("No se pudo guardar la sesión clip %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
 }
 

@@ -21,7 +21,7 @@ StepReportDialog::StepReportDialog(std::vector<StepReportStep> steps, QString pr
     resize(720, 560);
     auto* layout = new QVBoxLayout(this);
 
-    auto* titleLabel = new QLabel(QStringLiteral("Titulo del informe"), this);
+    auto* titleLabel = new QLabel(QStringLiteral("Título del informe"), this);
     _title = new QLineEdit(QStringLiteral("Informe de pasos"), this);
     _title->setObjectName(QStringLiteral("stepReportTitle"));
     _title->setAccessibleName(titleLabel->text());
@@ -47,8 +47,8 @@ StepReportDialog::StepReportDialog(std::vector<StepReportStep> steps, QString pr
         auto* time = new QLabel(step.time.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), rows);
         auto* caption = new QLineEdit(step.caption, rows);
         caption->setObjectName(QStringLiteral("stepReportCaption%1").arg(i + 1));
-        caption->setAccessibleName(QStringLiteral("Descripcion de ") + step.fileName);
-        caption->setPlaceholderText(QStringLiteral("Descripcion del paso (opcional)"));
+        caption->setAccessibleName(QStringLiteral("Descripción de ") + step.fileName);
+        caption->setPlaceholderText(QStringLiteral("Descripción del paso (opcional)"));
         caption->setMaxLength(kMaxCaptionLength);
         grid->addWidget(include, row, 0);
         grid->addWidget(time, row, 1, Qt::AlignRight);

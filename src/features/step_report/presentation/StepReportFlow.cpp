@@ -80,7 +80,7 @@ QCoro::Task<std::optional<StepReportFiles>> StepReportFlow::run(QPointer<QWidget
     try {
         StepReportFiles files = co_await async::inBackground(std::move(write));
         tell(parent, QMessageBox::Information, QStringLiteral("Informe creado"),
-             QStringLiteral("El informe esta en ") + files.folder, files.html);
+             QStringLiteral("El informe está en ") + files.folder, files.html);
         co_return files;
     } catch (const std::exception& e) {
         tell(parent, QMessageBox::Warning, QStringLiteral("Crear informe"),
