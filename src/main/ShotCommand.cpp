@@ -5,29 +5,34 @@
 #include "platform/PlatformError.h"
 #include "platform/Process.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
 namespace zentrova {
 
 int runShotCommand(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = platform::arguments(argc, argv);
     const auto parsed = shot::parseArguments(args);
     if (const int* code = std::get_if<int>(&parsed)) return *code;
     const shot::Arguments& arguments = std::get<shot::Arguments>(parsed);
     if (arguments.project) {
         // The project mode needs the shared store and the toolkit's clipboard: the main
         // program runs it in our place, so that a capture into a folder loads neither.
-        std::string program;
         try {
-            program = platform::siblingExecutable("zentrova");
+            const std::string program = platform::siblingExecutable("zentrova");
+            std::error_code ignored;
+            if (!std::filesystem::is_regular_file(program, ignored)) {
+                return shot::fail("--project necesita el programa zentrova junto a zentrova-shot (no está en " +
+                                  program + ")");
+            }
             std::vector<std::string> forwarded = {"--shot"};
             forwarded.insert(forwarded.end(), args.begin(), args.end());
             return platform::runInstead(program, forwarded);
         } catch (const std::exception& e) {
-            return shot::fail("--project necesita el programa zentrova junto a zentrova-shot (" + program + "): " +
-                              e.what());
+            return shot::fail(e.what());
         }
     }
     std::string why;

@@ -314,7 +314,10 @@ TEST_F(RoleProcessHistoryTest, ACaptureOfTheShotCommandIntoTheActiveProjectShows
 
     // One process keeps the clipboard at a time, and none once another program takes it.
     EXPECT_TRUE(test::waitUntil([&] { return clipboardHoldersOf(run.out).isEmpty(); }, 5000));
-    EXPECT_EQ(clipboardHoldersOf(named.out).size(), 1);
+    // Counted once it settles: for a moment while a holder starts, a second process can show
+    // its command line.
+    EXPECT_TRUE(test::waitUntil([&] { return clipboardHoldersOf(named.out).size() == 1; }, 5000))
+        << clipboardHoldersOf(named.out).size();
     QProcess take;
     take.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-i"});
     take.write("otro programa");

@@ -1,6 +1,8 @@
 // Companion process of the Win32 backend tests.
 //   win32_helper hold LOCKFILE       takes the lock, writes "locked" beside it, waits
-//   win32_helper exit CODE           ends at once with that exit code
+//   win32_helper exit CODE           ends at once with that exit code (0x... allowed)
+//   win32_helper print TEXT          prints TEXT on standard output
+//   win32_helper args FILE ARGS...   writes its arguments, read in UTF-8, one per line, into FILE
 //   win32_helper write FILE ARGS...  writes its arguments, one per line, into FILE
 //   win32_helper readclip FILE       writes the clipboard's CF_DIB block into FILE
 //   win32_helper holdclip MARKER     opens the clipboard, creates MARKER, keeps it open 3 s
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "hold") {
@@ -29,7 +32,20 @@ int main(int argc, char** argv) {
         Sleep(60000);
         return 0;
     }
-    if (argc >= 3 && std::string(argv[1]) == "exit") return std::atoi(argv[2]);
+    if (argc >= 3 && std::string(argv[1]) == "exit") return static_cast<int>(std::strtoul(argv[2], nullptr, 0));
+    if (argc >= 3 && std::string(argv[1]) == "print") {
+        std::printf("%s\n", argv[2]);
+        return 0;
+    }
+    if (argc >= 3 && std::string(argv[1]) == "args") {
+        // As the program reads them in UTF-8, whatever the ANSI code page.
+        const std::vector<std::string> args = zentrova::platform::arguments(argc, argv);
+        FILE* out = std::fopen(argv[2], "wb");
+        if (!out) return 2;
+        for (std::size_t i = 2; i < args.size(); ++i) std::fprintf(out, "%s\n", args[i].c_str());
+        std::fclose(out);
+        return 0;
+    }
     if (argc >= 3 && std::string(argv[1]) == "write") {
         FILE* out = std::fopen(argv[2], "wb");
         if (!out) return 2;

@@ -92,13 +92,30 @@ TEST(Win32Process, DetachedLaunchPassesArgumentsIntact) {
     EXPECT_NE(executablePath().find("win32_platform_tests.exe"), std::string::npos);
 }
 
-// In our place: the helper's exit code comes back once it has ended, its arguments intact.
+// In our place: the helper's exit code comes back once it has ended, its arguments intact
+// (any language's letters included), and what it prints goes where ours goes.
 TEST(Win32Process, RunInsteadWaitsForTheProgramAndGivesItsExitCode) {
-    const std::string out = joinPath(scratchDir("instead"), "args.txt");
-    EXPECT_EQ(runInstead(helperPath(), {"write", out, "a b", "quote\"d"}), 0);
-    EXPECT_EQ(slurp(out), "a b\nquote\"d\n");
+    const std::string folder = scratchDir("instead");
+    const std::string out = joinPath(folder, "args.txt");
+    EXPECT_EQ(runInstead(helperPath(), {"args", out, "a b", "quote\"d", "", "Facturaci\xC3\xB3n \xE6\x97\xA5\xE6\x9C\xAC"}), 0);
+    EXPECT_EQ(slurp(out), "a b\nquote\"d\n\nFacturaci\xC3\xB3n \xE6\x97\xA5\xE6\x9C\xAC\n");
     EXPECT_EQ(runInstead(helperPath(), {"exit", "7"}), 7);
+    // A crash or a missing library ends with a system status, not a code of the program's.
+    EXPECT_THROW(runInstead(helperPath(), {"exit", "0xC0000135"}), PlatformError);
     EXPECT_THROW(runInstead("C:\\nowhere\\missing.exe", {}), PlatformError);
+
+    const std::string printed = joinPath(folder, "stdout.txt");
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    HANDLE file = CreateFileA(printed.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE ours = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, file);
+    const int code = runInstead(helperPath(), {"print", "hola"});
+    SetStdHandle(STD_OUTPUT_HANDLE, ours);
+    CloseHandle(file);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(slurp(printed), "hola\r\n");
 }
 
 TEST(Win32Secret, CreatedOnceThenRead) {

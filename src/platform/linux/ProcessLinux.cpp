@@ -30,6 +30,10 @@ bool processAlive(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+std::vector<std::string> arguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
 std::string siblingExecutable(const std::string& name) {
     const std::string self = executablePath();
     return self.substr(0, self.find_last_of('/') + 1) + name;

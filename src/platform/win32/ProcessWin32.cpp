@@ -3,6 +3,7 @@
 #include "platform/win32/Utf.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 
@@ -66,9 +67,29 @@ std::string siblingExecutable(const std::string& name) {
     return self.substr(0, self.find_last_of("\\/") + 1) + name + ".exe";
 }
 
+namespace {
+
+BOOL WINAPI waitThroughInterrupts(DWORD event) {
+    // Ctrl+C reaches the child as well, which ends by it; we end when it has.
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+
+}  // namespace
+
+std::vector<std::string> arguments(int, char**) {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return args;
+    for (int i = 1; i < count; ++i) args.push_back(win32::narrow(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
 int runInstead(const std::string& program, const std::vector<std::string>& args) {
-    // Windows has no exec: the child gets our standard handles and console, and we wait
-    // for it so that our caller sees its exit code.
+    // Windows has no exec: the child gets our standard handles and console, and we wait for
+    // it so that our caller sees its exit code. A job ties it to us: a script that kills us
+    // on a timeout kills it too, instead of leaving it to write files afterwards.
     std::wstring wideProgram = win32::widen(program);
     std::wstring commandLine = quoteArgument(wideProgram);
     for (const auto& arg : args) commandLine += L" " + quoteArgument(win32::widen(arg));
@@ -80,16 +101,39 @@ int runInstead(const std::string& program, const std::vector<std::string>& args)
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::fflush(stdout);
     std::fflush(stderr);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        nullptr, nullptr, &startup, &info)) {
-        throw PlatformError(win32::lastErrorText(("CreateProcess " + program).c_str()));
+    // A missing library shows no dialog that would hold up an unattended script.
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
     }
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(wideProgram.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, nullptr, nullptr, &startup, &info)) {
+        const std::string reason = win32::lastErrorText(("CreateProcess " + program).c_str());
+        if (job) CloseHandle(job);
+        throw PlatformError(reason);
+    }
+    // Where jobs cannot nest (older systems) the child runs untied: better than not at all.
+    if (job) AssignProcessToJobObject(job, info.hProcess);
+    SetConsoleCtrlHandler(waitThroughInterrupts, TRUE);
+    ResumeThread(info.hThread);
     CloseHandle(info.hThread);
-    WaitForSingleObject(info.hProcess, INFINITE);
+    const DWORD waited = WaitForSingleObject(info.hProcess, INFINITE);
     DWORD code = 1;
-    if (!GetExitCodeProcess(info.hProcess, &code)) code = 1;
+    const bool known = waited == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code);
+    SetConsoleCtrlHandler(waitThroughInterrupts, FALSE);
     CloseHandle(info.hProcess);
+    if (job) CloseHandle(job);
+    if (!known) throw PlatformError("no se pudo esperar a " + program);
+    // A system status (0xC0000005, 0xC0000135 ...) is no exit code the program chose.
+    if (code >= 0xC0000000u) {
+        char status[16];
+        std::snprintf(status, sizeof(status), "0x%08lX", static_cast<unsigned long>(code));
+        throw PlatformError(program + " terminó de forma anómala (" + status + ")");
+    }
     return static_cast<int>(code);
 }
 
