@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/lib/display.sh
 
-# Seconds each fuzzer runs here; a long run by hand is `scripts/fuzz.sh SECONDS`.
-fuzz_seconds=${ZENTROVA_FUZZ_SECONDS:-30}
+# Seconds each fuzzer runs here: enough to replay its corpus (the regression inputs among it)
+# and mutate it for a while, within the whole run's 45 minutes; the long runs are by hand,
+# `scripts/fuzz.sh SECONDS`.
+fuzz_seconds=${ZENTROVA_FUZZ_SECONDS:-20}
 
 stage_names=()
 stage_times=()
