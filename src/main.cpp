@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     // mode and the clipboard's holder. Both are started by the command, never by hand.
     if (argc >= 2 && std::strcmp(argv[1], "--shot") == 0) {
         std::vector<std::string> args = zentrova::platform::arguments(argc, argv);
-        args.erase(args.begin());  // --shot
+        if (!args.empty()) args.erase(args.begin());  // --shot
         return zentrova::runShotProjectCommand(args);
     }
     if (argc == 3 && std::strcmp(argv[1], "--hold-clipboard") == 0) {

@@ -22,6 +22,8 @@
 #include <QUuid>
 
 #include <chrono>
+#include <cstdlib>
+#include <exception>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -127,6 +129,11 @@ int runClipboardHolder(int argc, char** argv, const std::string& pngPath) {
 }
 
 int runShotProjectCommand(const std::vector<std::string>& args) {
+    // An abort would end with a code of its own that reads as one of ours (3 on Windows).
+    std::set_terminate([] {
+        fail("error interno");
+        std::_Exit(kFailed);
+    });
     const auto parsed = shot::parseArguments(args);
     if (const int* code = std::get_if<int>(&parsed)) return *code;
     const shot::Arguments& arguments = std::get<shot::Arguments>(parsed);

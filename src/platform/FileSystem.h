@@ -28,6 +28,9 @@ struct FileEntry {
 // modification time, read in one pass. Empty when the folder does not exist.
 std::vector<FileEntry> listPlainFiles(const std::string& directory);
 
+// Whether `path` (UTF-8) names a regular file, links followed.
+bool isRegularFile(const std::string& path);
+
 // Whether two paths differing only in letter case name the same file on this platform.
 bool pathsAreCaseInsensitive();
 

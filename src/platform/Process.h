@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,10 @@ std::string executablePath();
 
 long processId();
 
-// Whether a process with that id runs now (ids are reused: a caller pairs it with something
-// only the process it means would have written).
-bool processAlive(long pid);
+// When the process with that id started, as an opaque number that only this process will ever
+// have with this id (ids are reused, a start time with them is not); none when no process
+// with that id runs. With processId(), it names this process for as long as it runs.
+std::optional<std::uint64_t> processStartTime(long pid);
 
 // The command line's arguments after the program's name, in UTF-8 (on Windows `argv` is in
 // the ANSI code page, which cannot hold every project's name).

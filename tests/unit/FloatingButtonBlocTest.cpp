@@ -4,7 +4,7 @@
 #include "core/services/NativeScreenCaptureService.h"
 #include "platform/ScreenGrabber.h"
 #include "core/storage/StorageService.h"
-#include "core/window/AppWindowSingleInstance.h"
+#include "platform/Process.h"
 #include "features/capture/data/CaptureRepository.h"
 #include "features/capture/presentation/CaptureBloc.h"
 #include "features/floating_button/presentation/FloatingButtonBloc.h"
@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -194,17 +195,9 @@ TEST_F(FloatingButtonBlocTest, FollowsTheProjectListAndCapturesIntoTheActiveProj
 }
 
 // The panel's choice reaches the file that another process (the shot command) reads, and
-// counts only while the process that wrote it holds the panel's lock.
+// counts only while the process that wrote it runs.
 TEST_F(FloatingButtonBlocTest, ThePanelsChoiceIsMirroredForOtherProcessesWhileThePanelRuns) {
     for (const char* name : {"Login", "Pagos"}) test::await(repository.addOrActivateFolder(folder(name)));
-    const QString lock = QString::fromStdString(AppWindowSingleInstance::lockFilePath(AppWindowRole::floating));
-    QDir().mkpath(QFileInfo(lock).absolutePath());
-    const auto holdLock = [&](qint64 pid) {
-        QFile file(lock);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray::number(pid));
-    };
-    holdLock(QCoreApplication::applicationPid());
     EXPECT_EQ(PanelProjectChoice::readLive(), std::nullopt);
 
     auto mirror = std::make_unique<PanelChoiceMirror>(bloc);
@@ -226,16 +219,40 @@ TEST_F(FloatingButtonBlocTest, ThePanelsChoiceIsMirroredForOtherProcessesWhileTh
     bloc.add(FloatingButtonProjectChanged{first});
     EXPECT_EQ(PanelProjectChoice::readLive(), other.id);
 
-    // Written by a panel that is gone (its lock now names another process), or damaged: none.
-    holdLock(QCoreApplication::applicationPid() + 1000000);
-    EXPECT_EQ(PanelProjectChoice::readLive(), std::nullopt);
-    holdLock(QCoreApplication::applicationPid());
-    for (const QByteArray& damaged : {QByteArray("{\"pid\": \"1\"}"), QByteArray("[]"), QByteArray(5000, ' ')}) {
-        QFile file(QString::fromStdString(PanelProjectChoice::filePath()));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(damaged);
-        file.close();
-        EXPECT_EQ(PanelProjectChoice::readLive(), std::nullopt) << damaged.left(20).toStdString();
+    // Written by a process that has ended (its id may be anyone's now), by this process with
+    // another start time, or not as the panel writes it: none.
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {"30"});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    const auto endedStart = platform::processStartTime(endedPid);
+    ASSERT_TRUE(endedStart);
+    ended.kill();
+    ASSERT_TRUE(ended.waitForFinished());
+    const qint64 self = QCoreApplication::applicationPid();
+    const std::uint64_t selfStart = platform::processStartTime(self).value_or(0);
+    const auto file = [&](qint64 pid, std::uint64_t started, const std::string& id, std::size_t pad = 0) {
+        return "{\"pid\": " + std::to_string(pid) + ", \"started\": " + std::to_string(started) +
+               ", \"projectId\": \"" + id + "\"" + std::string(pad, ' ') + "}";
+    };
+    const std::pair<const char*, std::string> refused[] = {
+        {"ended", file(endedPid, *endedStart, "x")},
+        {"another start", file(self, selfStart + 1, "x")},
+        {"no project", file(self, selfStart, "")},
+        {"too large", file(self, selfStart, "x", 5000)},
+        {"pid as text", "{\"pid\": \"" + std::to_string(self) + "\", \"started\": " + std::to_string(selfStart) +
+                            ", \"projectId\": \"x\"}"},
+    };
+    const auto put = [](const std::string& text) {
+        QFile out(QString::fromStdString(PanelProjectChoice::filePath()));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.data(), static_cast<qint64>(text.size()));
+    };
+    put(file(self, selfStart, "x"));
+    EXPECT_EQ(PanelProjectChoice::readLive(), QStringLiteral("x")) << "the control case";
+    for (const auto& [what, text] : refused) {
+        put(text);
+        EXPECT_EQ(PanelProjectChoice::readLive(), std::nullopt) << what;
     }
 }
 

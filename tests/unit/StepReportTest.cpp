@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace zentrova {
 namespace {
@@ -87,13 +88,17 @@ protected:
     // "Crear informe" and gives what was written; the message that follows is closed.
     std::optional<StepReportFiles> createThroughDialog(StepReportFlow::Request request,
                                                        const std::function<void(StepReportDialog&)>& look = {}) {
-        std::optional<StepReportFiles> written;
-        bool done = false;
-        auto run = [&]() -> QCoro::Task<> {
-            written = co_await StepReportFlow::run(nullptr, request);
-            done = true;
+        // Kept apart from this frame: a run that outlives a failed test must not write into it.
+        struct Outcome {
+            std::optional<StepReportFiles> written;
+            bool done = false;
         };
-        run();
+        auto outcome = std::make_shared<Outcome>();
+        auto run = [](std::shared_ptr<Outcome> into, StepReportFlow::Request asked) -> QCoro::Task<> {
+            into->written = co_await StepReportFlow::run(nullptr, std::move(asked));
+            into->done = true;
+        };
+        run(outcome, std::move(request));
         StepReportDialog* dialog = nullptr;
         if (!test::waitUntil([&] {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -106,11 +111,11 @@ protected:
         }
         if (look) look(*dialog);
         dialog->findChild<QPushButton*>(QStringLiteral("stepReportCreate"))->click();
-        EXPECT_TRUE(test::waitUntil([&] { return done; }, 20000));
+        EXPECT_TRUE(test::waitUntil([&] { return outcome->done; }, 20000));
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QStringLiteral("stepReportMessage")) w->close();
         }
-        return written;
+        return outcome->written;
     }
 
     test::ScopedUserFolders folders;

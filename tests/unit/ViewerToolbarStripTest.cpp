@@ -228,6 +228,8 @@ TEST_F(RecentCapturesStripTest, SlotNamesAndTheOptionsMenu) {
     blank.name = QStringLiteral("   ");
     EXPECT_EQ(RecentStripProjectSlotControl::displayName(blank), "Sprint 12");
     EXPECT_EQ(RecentCapturesStrip::_normalizePath(" C:\\QA\\Login\\\\ "), "c:/qa/login");
+    // As the projects normalise it: a slot and its stored project must agree.
+    EXPECT_EQ(RecentCapturesStrip::_normalizePath("C:/QA/Login /"), "c:/qa/login");
 
     const ProjectEntity login = addProject("Login");
     show();

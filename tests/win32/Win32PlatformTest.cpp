@@ -88,6 +88,10 @@ TEST(Win32Process, DetachedLaunchPassesArgumentsIntact) {
     EXPECT_EQ(slurp(out), "a b\n--image-path=C:\\Shots\\x y.png\nquote\"d\n\n");
     EXPECT_THROW(launchDetached("C:\\nowhere\\missing.exe", {}), PlatformError);
     EXPECT_EQ(siblingExecutable("win32_helper"), helperPath());
+    // A process is named by its id and start time for as long as it runs.
+    EXPECT_TRUE(processStartTime(processId()));
+    EXPECT_EQ(processStartTime(processId()), processStartTime(processId()));
+    EXPECT_FALSE(processStartTime(0));
     EXPECT_EQ(processId(), static_cast<long>(GetCurrentProcessId()));
     EXPECT_NE(executablePath().find("win32_platform_tests.exe"), std::string::npos);
 }

@@ -280,6 +280,11 @@ std::vector<FileEntry> listPlainFiles(const std::string& directory) {
     return files;
 }
 
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool pathsAreCaseInsensitive() { return false; }
 
 }  // namespace zentrova::platform

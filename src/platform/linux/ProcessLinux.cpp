@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,10 +23,26 @@ std::string executablePath() {
 
 long processId() { return static_cast<long>(::getpid()); }
 
-bool processAlive(long pid) {
-    if (pid <= 0) return false;
-    // Another account's process answers EPERM: it runs all the same.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+std::optional<std::uint64_t> processStartTime(long pid) {
+    if (pid <= 0) return std::nullopt;
+    FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+    if (!file) return std::nullopt;
+    char buffer[1024];
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    buffer[n] = '\0';
+    // The command's name, in parentheses, may hold anything: the fields follow its last ')'.
+    const char* fields = std::strrchr(buffer, ')');
+    if (!fields) return std::nullopt;
+    char state = 0;
+    unsigned long long started = 0;
+    // state, then 18 fields to skip, then the start time (the 22nd field of the line).
+    if (std::sscanf(fields + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
+                    &state, &started) != 2) {
+        return std::nullopt;
+    }
+    if (state == 'Z' || state == 'X') return std::nullopt;  // ended, not yet reaped
+    return started;
 }
 
 std::vector<std::string> arguments(int argc, char** argv) {

@@ -57,6 +57,11 @@ std::vector<FileEntry> listPlainFiles(const std::string& directory) {
     return files;
 }
 
+bool isRegularFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(win32::widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool pathsAreCaseInsensitive() { return true; }
 
 }  // namespace zentrova::platform

@@ -52,14 +52,18 @@ std::string executablePath() {
 
 long processId() { return static_cast<long>(GetCurrentProcessId()); }
 
-bool processAlive(long pid) {
-    if (pid <= 0) return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+std::optional<std::uint64_t> processStartTime(long pid) {
+    if (pid <= 0) return std::nullopt;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process) return std::nullopt;
+    std::optional<std::uint64_t> started;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    // A process that has ended but whose object another handle keeps has times as well.
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        started = (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    }
     CloseHandle(process);
-    return running;
+    return started;
 }
 
 std::string siblingExecutable(const std::string& name) {
@@ -76,11 +80,11 @@ BOOL WINAPI waitThroughInterrupts(DWORD event) {
 
 }  // namespace
 
-std::vector<std::string> arguments(int, char**) {
+std::vector<std::string> arguments(int argc, char** argv) {
     std::vector<std::string> args;
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) return args;
+    if (!wide) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : args;
     for (int i = 1; i < count; ++i) args.push_back(win32::narrow(wide[i]));
     LocalFree(wide);
     return args;
@@ -89,7 +93,9 @@ std::vector<std::string> arguments(int, char**) {
 int runInstead(const std::string& program, const std::vector<std::string>& args) {
     // Windows has no exec: the child gets our standard handles and console, and we wait for
     // it so that our caller sees its exit code. A job ties it to us: a script that kills us
-    // on a timeout kills it too, instead of leaving it to write files afterwards.
+    // on a timeout kills it too, instead of leaving it to write files afterwards. (Whatever
+    // the child itself leaves running ends with the job as well: the programs run this way
+    // leave nothing running.)
     std::wstring wideProgram = win32::widen(program);
     std::wstring commandLine = quoteArgument(wideProgram);
     for (const auto& arg : args) commandLine += L" " + quoteArgument(win32::widen(arg));
@@ -118,8 +124,15 @@ int runInstead(const std::string& program, const std::vector<std::string>& args)
     }
     // Where jobs cannot nest (older systems) the child runs untied: better than not at all.
     if (job) AssignProcessToJobObject(job, info.hProcess);
+    if (ResumeThread(info.hThread) == static_cast<DWORD>(-1)) {
+        const std::string reason = win32::lastErrorText(("ResumeThread " + program).c_str());
+        TerminateProcess(info.hProcess, 1);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        if (job) CloseHandle(job);
+        throw PlatformError(reason);
+    }
     SetConsoleCtrlHandler(waitThroughInterrupts, TRUE);
-    ResumeThread(info.hThread);
     CloseHandle(info.hThread);
     const DWORD waited = WaitForSingleObject(info.hProcess, INFINITE);
     DWORD code = 1;
@@ -128,8 +141,10 @@ int runInstead(const std::string& program, const std::vector<std::string>& args)
     CloseHandle(info.hProcess);
     if (job) CloseHandle(job);
     if (!known) throw PlatformError("no se pudo esperar a " + program);
-    // A system status (0xC0000005, 0xC0000135 ...) is no exit code the program chose.
-    if (code >= 0xC0000000u) {
+    // Ctrl+C ended it, as it ends us: the shell's code for an interrupt, nothing to say.
+    if (code == 0xC000013Au) return 130;
+    // A system status (0xC0000005, 0xC0000135, 0x80000003 ...) is no exit code the program chose.
+    if (code >= 0x80000000u) {
         char status[16];
         std::snprintf(status, sizeof(status), "0x%08lX", static_cast<unsigned long>(code));
         throw PlatformError(program + " terminó de forma anómala (" + status + ")");

@@ -10,18 +10,19 @@ namespace zentrova {
 class FloatingButtonBloc;
 
 // Keeps the panel's current project in the choice file that zentrova-shot --project=active
-// reads, each time the panel's state names another project. A write that fails is said once
-// on the diagnostic console and tried again at the next change of project: the panel works on.
+// reads, each time the panel's state names another project. A write that fails removes the
+// file (readers then fall back), is said once on the diagnostic console and is tried again at
+// the next change of project: the panel works on.
 class PanelChoiceMirror : public QObject {
     Q_OBJECT
 public:
-    PanelChoiceMirror(FloatingButtonBloc& floating, QObject* parent = nullptr);
+    explicit PanelChoiceMirror(FloatingButtonBloc& floating, QObject* parent = nullptr);
 
 private:
     void _publish();
 
     FloatingButtonBloc& _floating;
-    std::optional<QString> _written;
+    std::optional<QString> _attempted;
     bool _failureSaid = false;
 };
 

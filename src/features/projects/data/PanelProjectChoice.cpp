@@ -8,7 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
+#include <QFile>
+
+#include <cstdint>
+#include <limits>
 #include <exception>
 
 namespace zentrova {
@@ -17,23 +20,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Both files are a few bytes; anything larger is not ours.
+// The file is a few bytes; anything larger is not ours.
 constexpr qint64 kReadLimit = 4096;
-
-std::optional<long> lockHolder() {
-    try {
-        const QByteArray text =
-            readRegularFile(QString::fromStdString(AppWindowSingleInstance::lockFilePath(AppWindowRole::floating)),
-                            kReadLimit)
-                .trimmed();
-        long pid = 0;
-        const auto [end, error] = std::from_chars(text.constData(), text.constData() + text.size(), pid);
-        if (error != std::errc() || end != text.constData() + text.size()) return std::nullopt;
-        return pid;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 }  // namespace
 
@@ -43,13 +31,17 @@ std::string PanelProjectChoice::filePath() {
 }
 
 void PanelProjectChoice::write(const QString& projectId) {
+    const long pid = platform::processId();
     Json json = Json::object();
-    json["pid"] = platform::processId();
+    json["pid"] = static_cast<std::uint64_t>(pid);
+    json["started"] = platform::processStartTime(pid).value_or(0);
     json["projectId"] = projectId.toStdString();
     const std::string path = filePath();
     platform::createDirectories(path.substr(0, path.find_last_of("/\\")));
     platform::writeFileAtomically(path, json.dump(), true);
 }
+
+void PanelProjectChoice::clear() { QFile::remove(QString::fromStdString(filePath())); }
 
 std::optional<QString> PanelProjectChoice::readLive() {
     Json json;
@@ -61,13 +53,18 @@ std::optional<QString> PanelProjectChoice::readLive() {
     }
     if (!json.is_object()) return std::nullopt;
     const auto pid = json.find("pid");
+    const auto started = json.find("started");
     const auto id = json.find("projectId");
-    if (pid == json.end() || !pid->is_number_integer() || id == json.end() || !id->is_string()) return std::nullopt;
-    const std::int64_t writer = pid->get<std::int64_t>();
-    // The writer must be the panel that runs now: the lock names its holder, and a process
-    // that died frees the lock while its file stays.
-    const std::optional<long> holder = lockHolder();
-    if (!holder || *holder != writer || !platform::processAlive(*holder)) return std::nullopt;
+    if (pid == json.end() || !pid->is_number_unsigned() || started == json.end() || !started->is_number_unsigned() ||
+        id == json.end() || !id->is_string()) {
+        return std::nullopt;
+    }
+    // The panel that wrote it must still run: its id and start time name it, and only it (a
+    // panel that ended leaves its file, and its id may be given to another process).
+    const std::uint64_t writer = pid->get<std::uint64_t>();
+    if (writer > static_cast<std::uint64_t>(std::numeric_limits<long>::max())) return std::nullopt;
+    const std::optional<std::uint64_t> running = platform::processStartTime(static_cast<long>(writer));
+    if (!running || *running != started->get<std::uint64_t>()) return std::nullopt;
     const QString text = QString::fromStdString(id->get<std::string>());
     if (text.isEmpty()) return std::nullopt;
     return text;

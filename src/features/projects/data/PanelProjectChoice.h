@@ -12,14 +12,17 @@ namespace zentrova {
 // Which project the running floating panel captures into, for a process without the panel
 // (zentrova-shot --project=active) to file where the panel would. The panel keeps its choice
 // in its memory; it mirrors it into a small file beside its role's lock, in the user's private
-// runtime folder, and the file counts only while that panel runs: a choice never outlives
-// its panel, and no other process is disturbed when it changes.
+// runtime folder, with its process id and start time, and the file counts only while that
+// process runs: a choice never outlives its panel, and no other process is disturbed when it
+// changes.
 class PanelProjectChoice {
 public:
     static std::string filePath();
 
     // Writes this process's choice (replacing the file atomically). Throws PlatformError.
     static void write(const QString& projectId);
+    // Removes the file, so that readers fall back; failures are ignored.
+    static void clear();
 
     // The choice of the panel running now: none when no panel runs, when the file was written
     // by a process that no longer holds the panel's lock, or when it cannot be read.

@@ -1,6 +1,7 @@
 #include "features/viewer/presentation/strip/RecentCapturesStrip.h"
 
 #include "core/utils/Detached.h"
+#include "features/projects/domain/ProjectPaths.h"
 #include "features/projects/presentation/ProjectBloc.h"
 #include "features/step_report/presentation/StepReportFlow.h"
 #include "features/viewer/presentation/ViewerBloc.h"
@@ -148,9 +149,8 @@ RecentCapturesStrip::RecentCapturesStrip(ViewerBloc& viewer, ProjectBloc& projec
 }
 
 QString RecentCapturesStrip::_normalizePath(const QString& path) {
-    QString normal = path.trimmed().replace('\\', '/').toLower();
-    while (normal.endsWith('/')) normal.chop(1);
-    return normal;
+    // The projects' own normalisation, in lower case: the two must agree on every stored path.
+    return ProjectPaths::normalizePath(path).toLower();
 }
 
 ProjectList RecentCapturesStrip::_projects() const {
