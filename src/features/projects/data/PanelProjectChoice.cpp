@@ -11,8 +11,8 @@
 #include <QFile>
 
 #include <cstdint>
-#include <limits>
 #include <exception>
+#include <limits>
 
 namespace zentrova {
 
