@@ -35,6 +35,13 @@ std::wstring quoteArgument(const std::wstring& arg) {
     return quoted;
 }
 
+// The program and its arguments as one command line that the child splits back unchanged.
+std::wstring commandLineOf(const std::wstring& program, const std::vector<std::string>& args) {
+    std::wstring commandLine = quoteArgument(program);
+    for (const auto& arg : args) commandLine += L" " + quoteArgument(win32::widen(arg));
+    return commandLine;
+}
+
 }  // namespace
 
 std::string executablePath() {
@@ -96,9 +103,8 @@ int runInstead(const std::string& program, const std::vector<std::string>& args)
     // on a timeout kills it too, instead of leaving it to write files afterwards. (Whatever
     // the child itself leaves running ends with the job as well: the programs run this way
     // leave nothing running.)
-    std::wstring wideProgram = win32::widen(program);
-    std::wstring commandLine = quoteArgument(wideProgram);
-    for (const auto& arg : args) commandLine += L" " + quoteArgument(win32::widen(arg));
+    const std::wstring wideProgram = win32::widen(program);
+    std::wstring commandLine = commandLineOf(wideProgram, args);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -153,9 +159,8 @@ int runInstead(const std::string& program, const std::vector<std::string>& args)
 }
 
 void launchDetached(const std::string& program, const std::vector<std::string>& args) {
-    std::wstring wideProgram = win32::widen(program);
-    std::wstring commandLine = quoteArgument(wideProgram);
-    for (const auto& arg : args) commandLine += L" " + quoteArgument(win32::widen(arg));
+    const std::wstring wideProgram = win32::widen(program);
+    std::wstring commandLine = commandLineOf(wideProgram, args);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
