@@ -2,12 +2,10 @@
 
 #include "main/ShotCapture.h"
 #include "platform/Displays.h"
-#include "platform/PlatformError.h"
+#include "platform/FileSystem.h"
 #include "platform/Process.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -23,8 +21,7 @@ int runShotCommand(int argc, char** argv) {
         // program runs it in our place, so that a capture into a folder loads neither.
         try {
             const std::string program = platform::siblingExecutable("zentrova");
-            std::error_code ignored;
-            if (!std::filesystem::is_regular_file(program, ignored)) {
+            if (!platform::isRegularFile(program)) {
                 return shot::fail("--project necesita el programa zentrova junto a zentrova-shot (no está en " +
                                   program + ")");
             }
