@@ -122,8 +122,8 @@ protected:
         xdotool({"click", "1"});
     }
 
-    // How long a whole "Guardar final" takes here, from the click until the draft is gone,
-    // and when in that time the image is replaced.
+    // How long a whole "Guardar final" takes here, from the click until the draft is gone and
+    // the image replaced, and when in that time the image is replaced.
     struct SaveTimes {
         int span = 0;
         int imageWritten = 0;
@@ -141,7 +141,9 @@ protected:
         while (clock.elapsed() < 20000) {
             QThread::msleep(2);
             if (!times.imageWritten && QFileInfo(shot).lastModified() != imageBefore) times.imageWritten = int(clock.elapsed());
-            if (!QFile::exists(draft()) && QFileInfo(sidecar()).lastModified() != sidecarBefore) break;
+            // The sidecar is written first, the draft removed, and the picture replaced last.
+            if (times.imageWritten && !QFile::exists(draft()) && QFileInfo(sidecar()).lastModified() != sidecarBefore)
+                break;
         }
         times.span = int(clock.elapsed());
         EXPECT_LT(times.span, 20000);
@@ -207,16 +209,37 @@ protected:
             ADD_FAILURE() << "the reopened document's capture is not the untouched one: "
                           << (base ? base->path.toStdString() : "none");
         }
-        // Temporary files: none beside the image nor among the documents.
-        QDirIterator it(QFileInfo(shot).absolutePath(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (!QFileInfo(path).fileName().contains("tmp-")) continue;
+        // Temporary files: none beside the image nor among the documents, but for the hidden
+        // name a whole file has in the instant before it replaces another, which the next
+        // editor to save there removes (checked at the end of the loop).
+        for (const QString& path : temporaryFiles()) {
+            if (killedWritersFile(QFileInfo(path).fileName())) {
+                hiddenLeftovers.insert(path);
+                continue;
+            }
             ++figures.leftovers;
             ADD_FAILURE() << "temporary file left: " << path.toStdString();
             QFile::remove(path);
         }
+    }
+
+    QStringList temporaryFiles() const {
+        QStringList found;
+        QDirIterator it(QFileInfo(shot).absolutePath(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).fileName().contains("tmp-")) found << path;
+        }
+        return found;
+    }
+
+    // ".NAME.zentrova-tmp-PID.NAMESPACE-FD-ATTEMPT" of an editor this loop killed.
+    bool killedWritersFile(const QString& name) const {
+        for (const qint64 pid : killed) {
+            if (name.startsWith('.') && name.contains(QStringLiteral(".zentrova-tmp-%1.").arg(pid))) return true;
+        }
+        return false;
     }
 
     void runLoop(Moment moment, const char* name) {
@@ -248,16 +271,28 @@ protected:
                 pressSave();
             }
             QThread::msleep(static_cast<unsigned long>(delay(random)));
+            killed.insert(viewer->pid());
             viewer->kill();
             ++figures.cycles;
             check(figures, marksBefore, picture);
         }
+        if (!hiddenLeftovers.empty() && !HasFatalFailure()) {
+            // One whole save by a new editor removes what the killed ones left.
+            measureSave(random);
+            for (const QString& path : temporaryFiles()) {
+                ++figures.leftovers;
+                ADD_FAILURE() << "temporary file still there after the next save: " << path.toStdString();
+            }
+        }
+        std::printf("crash-loop %s hidden-until-next-save=%zu\n", name, hiddenLeftovers.size());
         figures.print();
         EXPECT_EQ(figures.corrupted + figures.lost + figures.leftovers, 0);
     }
 
     QImage original;
     QString shot;
+    std::set<qint64> killed;
+    std::set<QString> hiddenLeftovers;
 };
 
 TEST_F(ViewerWindowCrashLoopTest, KilledDuringGuardarFinalItLosesAndCorruptsNothing) {

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,9 +78,16 @@ void plant(const QString& path, int ageSeconds) {
     file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
 }
 
+// This process's pid namespace, as writers put it in their hidden files' names.
+QString pidNamespace() {
+    struct stat st {};
+    return ::stat("/proc/self/ns/pid", &st) == 0 ? QString::number(st.st_ino) : QString();
+}
+
 // Where a writer was killed while its file had a hidden name (a file system without unnamed
 // files, or the instant before a replacing rename), the next process to write in the folder
-// removes what it left; what a live writer may still be working on stays.
+// removes what it left: at once when the writer ran in its pid namespace, else once a minute
+// old; what a live writer may still be working on stays.
 TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersOnly) {
     test::ScopedUserFolders folders;
     const QString folder = folders.makeFolder("qa/Leftovers");
@@ -89,6 +97,15 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
     plant(folder + "/.shot.png" + tag + dead + "-a1B2c3", 120);
     plant(folder + "/.shot.png" + tag + dead + "-7-0", 120);
     plant(folder + "/.shot.png" + tag + dead + "-d4E5f6", 5);     // too recent to judge
+    const QString ns = pidNamespace();
+    ASSERT_FALSE(ns.isEmpty());
+    const QString otherNs = QString::number(ns.toULongLong() + 1);
+    plant(folder + "/.shot.png" + tag + dead + "." + ns + "-3-0", 0);            // a writer of this namespace, dead
+    plant(folder + "/.shot.png" + tag + dead + "." + ns + "-p7Q8r9", 0);
+    plant(folder + "/.shot.png" + tag + dead + "." + otherNs + "-4-0", 5);       // another namespace: wait
+    plant(folder + "/.shot.png" + tag + dead + "." + otherNs + "-s1T2u3", 120);  // ... a minute
+    plant(folder + "/.shot.png" + tag + alive + "." + ns + "-5-0", 0);           // alive in this one
+    plant(folder + "/.shot.png" + tag + dead + ".x" + ns + "-6-0", 120);         // not a namespace this program writes
     plant(folder + "/.shot.png" + tag + alive + "-g7H8i9", 120);  // its writer still runs
     plant(folder + "/shot.png" + tag + dead + "-j1K2l3", 120);    // not hidden: not ours
     plant(folder + "/.backup.tmp-" + dead + "-05-01", 120);       // the user's own, or another program's
@@ -111,6 +128,8 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
     left.sort();
     QStringList expected{".backup.tmp-" + dead + "-05-01", ".shot.png" + tag + dead + "-d4E5f6",
                          ".shot.png" + tag + alive + "-g7H8i9", ".shot.png" + tag + dead + "-notes", "next.png",
+                         ".shot.png" + tag + dead + "." + otherNs + "-4-0", ".shot.png" + tag + alive + "." + ns + "-5-0",
+                         ".shot.png" + tag + dead + ".x" + ns + "-6-0",
                          "shot.png" + tag + dead + "-j1K2l3"};
     if (chowned) expected << theirs;
     expected.sort();

@@ -111,8 +111,21 @@ WriteOutcome claimName(const std::string& temp, const std::string& path, const s
 // The tag of a writer's hidden file, between the file's name and the writer's process id.
 constexpr std::string_view kWriterTag = ".zentrova-tmp-";
 
+// This process's pid namespace (the inode of /proc/self/ns/pid), empty without /proc: a
+// writer's process id says whether it still runs only to a process in the same namespace.
+const std::string& pidNamespace() {
+    static const std::string inode = [] {
+        struct stat st {};
+        return ::stat("/proc/self/ns/pid", &st) == 0 ? std::to_string(st.st_ino) : std::string();
+    }();
+    return inode;
+}
+
+// ".NAME.zentrova-tmp-PID.NAMESPACE-SUFFIX" (".NAME.zentrova-tmp-PID-SUFFIX" without /proc).
 std::string hiddenWriterName(const std::string& dir, const std::string& name, const std::string& suffix) {
-    return dir + "/." + name + std::string(kWriterTag) + std::to_string(::getpid()) + "-" + suffix;
+    const std::string& ns = pidNamespace();
+    return dir + "/." + name + std::string(kWriterTag) + std::to_string(::getpid()) + (ns.empty() ? "" : "." + ns) +
+           "-" + suffix;
 }
 
 // Writes the file without a name in the target's folder (O_TMPFILE) and names it only once it
@@ -170,30 +183,41 @@ bool allOf(std::string_view text, bool (*test)(char)) {
     return !text.empty() && std::all_of(text.begin(), text.end(), test);
 }
 
-// The process id in the name of a hidden file this program writes, ".NAME.zentrova-tmp-PID-"
+struct HiddenWriter {
+    long pid = 0;
+    std::string_view pidNamespace;  // empty in the names of older versions and without /proc
+};
+
+// The writer of a hidden file this program writes, ".NAME.zentrova-tmp-PID[.NAMESPACE]-"
 // followed by six letters or digits (a named temporary) or by "FD-ATTEMPT" (a whole file
-// named for the instant before its rename); 0 for every other name.
-long hiddenWriterPid(std::string_view name) {
+// named for the instant before its rename); pid 0 for every other name.
+HiddenWriter hiddenWriter(std::string_view name) {
     const auto tag = name.rfind(kWriterTag);
-    if (name.size() < 2 || name[0] != '.' || tag == std::string_view::npos || tag < 2) return 0;
+    if (name.size() < 2 || name[0] != '.' || tag == std::string_view::npos || tag < 2) return {};
     const std::string_view rest = name.substr(tag + kWriterTag.size());
     const auto dash = rest.find('-');
-    // As std::to_string writes a process id: no sign, no leading zero, at most 9 digits.
-    if (dash == std::string_view::npos || dash > 9 || !allOf(rest.substr(0, dash), isAsciiDigit) || rest[0] == '0')
-        return 0;
+    if (dash == std::string_view::npos) return {};
+    const std::string_view writer = rest.substr(0, dash);
+    const auto dot = writer.find('.');
+    const std::string_view pid = writer.substr(0, dot);
+    const std::string_view ns = dot == std::string_view::npos ? std::string_view() : writer.substr(dot + 1);
+    // As std::to_string writes them: no sign, no leading zero, at most 9 and 20 digits.
+    if (pid.size() > 9 || !allOf(pid, isAsciiDigit) || pid[0] == '0') return {};
+    if (dot != std::string_view::npos && (ns.size() > 20 || !allOf(ns, isAsciiDigit))) return {};
     const std::string_view suffix = rest.substr(dash + 1);
     const auto secondDash = suffix.find('-');
     const bool named = suffix.size() == 6 && allOf(suffix, isAsciiAlnum);
     const bool renamed = secondDash != std::string_view::npos && allOf(suffix.substr(0, secondDash), isAsciiDigit) &&
                          allOf(suffix.substr(secondDash + 1), isAsciiDigit);
-    if (!named && !renamed) return 0;
-    return std::stol(std::string(rest.substr(0, dash)));
+    if (!named && !renamed) return {};
+    return {std::stol(std::string(pid)), ns};
 }
 
 // A writer killed in the instant its whole file had a hidden name, or while it wrote one
 // where the file system has no unnamed files, left that file in the folder. The first write
-// a process makes in a folder removes this user's whose writers no longer exist; a minute's
-// age keeps the files of a live writer in another process namespace, whose ids look dead here.
+// a process makes in a folder removes this user's whose writers no longer exist: at once
+// when the writer ran in this process's pid namespace, else only a minute old, since the
+// id of a live writer in another namespace (a container sharing the folder) looks dead here.
 void removeDeadWritersFiles(const std::string& dir) {
     static std::mutex mutex;
     static std::set<std::string> swept;
@@ -206,13 +230,15 @@ void removeDeadWritersFiles(const std::string& dir) {
     const int folderFd = ::dirfd(folder);
     const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(folder)) {
-        const long pid = hiddenWriterPid(entry->d_name);
+        const HiddenWriter writer = hiddenWriter(entry->d_name);
+        const long pid = writer.pid;
         if (pid == 0 || pid == ::getpid()) continue;
         struct stat st {};
         if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         // Another account's writer is none of this process's business, dead or not.
         if (st.st_uid != ::geteuid()) continue;
-        if (now - st.st_mtime < 60) continue;
+        const bool sameNamespace = !writer.pidNamespace.empty() && writer.pidNamespace == pidNamespace();
+        if (!sameNamespace && now - st.st_mtime < 60) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         ::unlinkat(folderFd, entry->d_name, 0);
     }
