@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzzers into build-fuzz/ with the undefined-behaviour checks only, for long runs by
-# hand: without AddressSanitizer's allocator and shadow memory a harness gets through two to
-# three times as many inputs in an hour. CI and the short runs keep the full build-asan/ tree;
-# run this one with FUZZ_BUILD=build-fuzz scripts/fuzz.sh.
+# Builds the fuzzers into build-fuzz/ with the undefined-behaviour checks only and -O2, for long
+# runs by hand: without AddressSanitizer's allocator and shadow memory a harness gets through
+# three to six times as many inputs a second, at the price of the memory and leak checks. CI
+# and the short runs keep the full build-asan/ tree; run this one with
+# FUZZ_BUILD=build-fuzz scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()

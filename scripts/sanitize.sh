@@ -10,7 +10,7 @@ what=${1:-all}
 if [ "$what" = all ] || [ "$what" = build ]; then
   launcher=()
   if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DZENTROVA_SANITIZE=ON \
+  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DZENTROVA_SANITIZE=ON -DZENTROVA_SANITIZERS=address,undefined \
     -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" "${launcher[@]}" >/dev/null
   cmake --build build-asan --target zentrova_unit_tests zentrova_fuzzers
 fi

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <set>
@@ -234,12 +235,12 @@ protected:
         return found;
     }
 
-    // ".NAME.zentrova-tmp-PID.NAMESPACE-FD-ATTEMPT" of an editor this loop killed.
+    // ".NAME.zentrova-tmp-PID.PLACE-FD-ATTEMPT" of an editor this loop killed: a whole file in
+    // the instant before its rename.
     bool killedWritersFile(const QString& name) const {
-        for (const qint64 pid : killed) {
-            if (name.startsWith('.') && name.contains(QStringLiteral(".zentrova-tmp-%1.").arg(pid))) return true;
-        }
-        return false;
+        static const QRegularExpression form(QStringLiteral("^\\..+\\.zentrova-tmp-(\\d+)\\.[0-9a-f]{8}-\\d+-\\d+$"));
+        const QRegularExpressionMatch match = form.match(name);
+        return match.hasMatch() && killed.contains(match.captured(1).toLongLong());
     }
 
     void runLoop(Moment moment, const char* name) {
@@ -276,15 +277,18 @@ protected:
             ++figures.cycles;
             check(figures, marksBefore, picture);
         }
-        if (!hiddenLeftovers.empty() && !HasFatalFailure()) {
-            // One whole save by a new editor removes what the killed ones left.
+        // One whole save by a new editor removes what the killed ones left (those a new start
+        // of the loop did not remove with its folder).
+        const QStringList stillThere = temporaryFiles();
+        if (!stillThere.isEmpty() && !HasFatalFailure()) {
             measureSave(random);
-            for (const QString& path : temporaryFiles()) {
+            for (const QString& path : HasFatalFailure() ? QStringList() : temporaryFiles()) {
                 ++figures.leftovers;
                 ADD_FAILURE() << "temporary file still there after the next save: " << path.toStdString();
             }
         }
-        std::printf("crash-loop %s hidden-until-next-save=%zu\n", name, hiddenLeftovers.size());
+        std::printf("crash-loop %s hidden-until-next-save=%zu there-at-the-end=%lld\n", name, hiddenLeftovers.size(),
+                    static_cast<long long>(stillThere.size()));
         figures.print();
         EXPECT_EQ(figures.corrupted + figures.lost + figures.leftovers, 0);
     }

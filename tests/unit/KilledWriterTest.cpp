@@ -78,10 +78,16 @@ void plant(const QString& path, int ageSeconds) {
     file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
 }
 
-// This process's pid namespace, as writers put it in their hidden files' names.
-QString pidNamespace() {
-    struct stat st {};
-    return ::stat("/proc/self/ns/pid", &st) == 0 ? QString::number(st.st_ino) : QString();
+// Where this process's ids mean something, as writers put it in their hidden files' names:
+// eight hex digits of FNV-1a over the machine's boot id and the pid namespace's inode.
+QString processIdPlace() {
+    QFile bootFile("/proc/sys/kernel/random/boot_id");
+    struct stat ns {};
+    if (!bootFile.open(QIODevice::ReadOnly) || ::stat("/proc/self/ns/pid", &ns) != 0) return {};
+    const QByteArray key = bootFile.readLine().trimmed() + "/" + QByteArray::number(qulonglong(ns.st_ino));
+    quint32 hash = 2166136261u;
+    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
 }
 
 // Where a writer was killed while its file had a hidden name (a file system without unnamed
@@ -97,15 +103,19 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
     plant(folder + "/.shot.png" + tag + dead + "-a1B2c3", 120);
     plant(folder + "/.shot.png" + tag + dead + "-7-0", 120);
     plant(folder + "/.shot.png" + tag + dead + "-d4E5f6", 5);     // too recent to judge
-    const QString ns = pidNamespace();
-    ASSERT_FALSE(ns.isEmpty());
-    const QString otherNs = QString::number(ns.toULongLong() + 1);
-    plant(folder + "/.shot.png" + tag + dead + "." + ns + "-3-0", 0);            // a writer of this namespace, dead
-    plant(folder + "/.shot.png" + tag + dead + "." + ns + "-p7Q8r9", 0);
-    plant(folder + "/.shot.png" + tag + dead + "." + otherNs + "-4-0", 5);       // another namespace: wait
-    plant(folder + "/.shot.png" + tag + dead + "." + otherNs + "-s1T2u3", 120);  // ... a minute
-    plant(folder + "/.shot.png" + tag + alive + "." + ns + "-5-0", 0);           // alive in this one
-    plant(folder + "/.shot.png" + tag + dead + ".x" + ns + "-6-0", 120);         // not a namespace this program writes
+    // A writer of this boot and pid namespace, dead, goes at once; one elsewhere (a container,
+    // another machine on a network folder) once a minute old; a live one stays.
+    const QString here = processIdPlace();
+    ASSERT_EQ(here.size(), 8);
+    const QString elsewhere = QStringLiteral("%1").arg(here.toUInt(nullptr, 16) ^ 1u, 8, 16, QLatin1Char('0'));
+    plant(folder + "/.shot.png" + tag + dead + "." + here + "-3-0", 0);
+    plant(folder + "/.shot.png" + tag + dead + "." + here + "-p7Q8r9", 0);
+    plant(folder + "/.shot.png" + tag + dead + "." + elsewhere + "-4-0", 5);
+    plant(folder + "/.shot.png" + tag + dead + "." + elsewhere + "-s1T2u3", 120);
+    plant(folder + "/.shot.png" + tag + alive + "." + here + "-5-0", 0);
+    // Places this program does not write: never its files, whatever their age.
+    const QStringList strangers{dead + ".ABCDEF12", dead + "." + here + "0", dead + ".", "0" + dead + "." + here};
+    for (const QString& writer : strangers) plant(folder + "/.shot.png" + tag + writer + "-6-0", 120);
     plant(folder + "/.shot.png" + tag + alive + "-g7H8i9", 120);  // its writer still runs
     plant(folder + "/shot.png" + tag + dead + "-j1K2l3", 120);    // not hidden: not ours
     plant(folder + "/.backup.tmp-" + dead + "-05-01", 120);       // the user's own, or another program's
@@ -128,12 +138,27 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
     left.sort();
     QStringList expected{".backup.tmp-" + dead + "-05-01", ".shot.png" + tag + dead + "-d4E5f6",
                          ".shot.png" + tag + alive + "-g7H8i9", ".shot.png" + tag + dead + "-notes", "next.png",
-                         ".shot.png" + tag + dead + "." + otherNs + "-4-0", ".shot.png" + tag + alive + "." + ns + "-5-0",
-                         ".shot.png" + tag + dead + ".x" + ns + "-6-0",
+                         ".shot.png" + tag + dead + "." + elsewhere + "-4-0",
+                         ".shot.png" + tag + alive + "." + here + "-5-0",
                          "shot.png" + tag + dead + "-j1K2l3"};
     if (chowned) expected << theirs;
+    for (const QString& writer : strangers) expected << ".shot.png" + tag + writer + "-6-0";
     expected.sort();
     EXPECT_EQ(left, expected);
+}
+
+// The writer's place in its hidden name must not cost a long file name its save: a name that
+// fits with the hidden file's older, shorter form still saves, over itself too.
+TEST(KilledWriterLeftovers, ALongFileNameStillSaves) {
+    test::ScopedUserFolders folders;
+    const QString folder = folders.makeFolder("qa/Long");
+    const std::string target = (folder + "/" + QString(220, QLatin1Char('a')) + ".png").toStdString();
+    EXPECT_EQ(platform::writeFileAtomically(target, "first", true), platform::WriteOutcome::Written);
+    EXPECT_EQ(platform::writeFileAtomically(target, "second", true), platform::WriteOutcome::Written);
+    QFile file(QString::fromStdString(target));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("second"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 }  // namespace

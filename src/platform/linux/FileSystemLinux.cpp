@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,21 +113,37 @@ WriteOutcome claimName(const std::string& temp, const std::string& path, const s
 // The tag of a writer's hidden file, between the file's name and the writer's process id.
 constexpr std::string_view kWriterTag = ".zentrova-tmp-";
 
-// This process's pid namespace (the inode of /proc/self/ns/pid), empty without /proc: a
-// writer's process id says whether it still runs only to a process in the same namespace.
-const std::string& pidNamespace() {
-    static const std::string inode = [] {
-        struct stat st {};
-        return ::stat("/proc/self/ns/pid", &st) == 0 ? std::to_string(st.st_ino) : std::string();
+// Where this process's ids mean something: eight hex digits hashing the machine's boot
+// (/proc/sys/kernel/random/boot_id) and the pid namespace (the inode of /proc/self/ns/pid);
+// empty without /proc. A writer's process id says whether it still runs only to a process of
+// the same boot and namespace: not to another machine sharing the folder over the network,
+// nor to a container, where every host's first namespace has the same inode.
+const std::string& processIdPlace() {
+    static const std::string place = [] {
+        std::ifstream bootFile("/proc/sys/kernel/random/boot_id");
+        std::string boot;
+        struct stat ns {};
+        if (!std::getline(bootFile, boot) || boot.empty() || ::stat("/proc/self/ns/pid", &ns) != 0) {
+            return std::string();
+        }
+        const std::string key = boot + "/" + std::to_string(ns.st_ino);
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (const unsigned char c : key) hash = (hash ^ c) * 16777619u;
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+        return std::string(hex);
     }();
-    return inode;
+    return place;
 }
 
-// ".NAME.zentrova-tmp-PID.NAMESPACE-SUFFIX" (".NAME.zentrova-tmp-PID-SUFFIX" without /proc).
+// ".NAME.zentrova-tmp-PID.PLACE-SUFFIX", or ".NAME.zentrova-tmp-PID-SUFFIX" (as older versions
+// wrote it) without /proc or where the place would make the name too long for the file system.
 std::string hiddenWriterName(const std::string& dir, const std::string& name, const std::string& suffix) {
-    const std::string& ns = pidNamespace();
-    return dir + "/." + name + std::string(kWriterTag) + std::to_string(::getpid()) + (ns.empty() ? "" : "." + ns) +
-           "-" + suffix;
+    const std::string writer = "." + name + std::string(kWriterTag) + std::to_string(::getpid());
+    const std::string& place = processIdPlace();
+    const std::string placed = writer + "." + place + "-" + suffix;
+    if (!place.empty() && placed.size() <= NAME_MAX) return dir + "/" + placed;
+    return dir + "/" + writer + "-" + suffix;
 }
 
 // Writes the file without a name in the target's folder (O_TMPFILE) and names it only once it
@@ -177,6 +195,7 @@ std::optional<WriteOutcome> writeUnnamed(const std::string& dir, const std::stri
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiAlnum(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLowerHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f'); }
 
 // Byte by byte, whatever the locale says letters are.
 bool allOf(std::string_view text, bool (*test)(char)) {
@@ -185,10 +204,10 @@ bool allOf(std::string_view text, bool (*test)(char)) {
 
 struct HiddenWriter {
     long pid = 0;
-    std::string_view pidNamespace;  // empty in the names of older versions and without /proc
+    std::string_view place;  // empty where the name has none; a view into the name parsed
 };
 
-// The writer of a hidden file this program writes, ".NAME.zentrova-tmp-PID[.NAMESPACE]-"
+// The writer of a hidden file this program writes, ".NAME.zentrova-tmp-PID[.PLACE]-"
 // followed by six letters or digits (a named temporary) or by "FD-ATTEMPT" (a whole file
 // named for the instant before its rename); pid 0 for every other name.
 HiddenWriter hiddenWriter(std::string_view name) {
@@ -200,24 +219,26 @@ HiddenWriter hiddenWriter(std::string_view name) {
     const std::string_view writer = rest.substr(0, dash);
     const auto dot = writer.find('.');
     const std::string_view pid = writer.substr(0, dot);
-    const std::string_view ns = dot == std::string_view::npos ? std::string_view() : writer.substr(dot + 1);
-    // As std::to_string writes them: no sign, no leading zero, at most 9 and 20 digits.
+    const std::string_view place = dot == std::string_view::npos ? std::string_view() : writer.substr(dot + 1);
+    // As std::to_string writes a process id: no sign, no leading zero, at most 9 digits; the
+    // place as processIdPlace() writes it.
     if (pid.size() > 9 || !allOf(pid, isAsciiDigit) || pid[0] == '0') return {};
-    if (dot != std::string_view::npos && (ns.size() > 20 || !allOf(ns, isAsciiDigit))) return {};
+    if (dot != std::string_view::npos && (place.size() != 8 || !allOf(place, isLowerHexDigit))) return {};
     const std::string_view suffix = rest.substr(dash + 1);
     const auto secondDash = suffix.find('-');
     const bool named = suffix.size() == 6 && allOf(suffix, isAsciiAlnum);
     const bool renamed = secondDash != std::string_view::npos && allOf(suffix.substr(0, secondDash), isAsciiDigit) &&
                          allOf(suffix.substr(secondDash + 1), isAsciiDigit);
     if (!named && !renamed) return {};
-    return {std::stol(std::string(pid)), ns};
+    return {std::stol(std::string(pid)), place};
 }
 
 // A writer killed in the instant its whole file had a hidden name, or while it wrote one
 // where the file system has no unnamed files, left that file in the folder. The first write
 // a process makes in a folder removes this user's whose writers no longer exist: at once
-// when the writer ran in this process's pid namespace, else only a minute old, since the
-// id of a live writer in another namespace (a container sharing the folder) looks dead here.
+// when the writer ran in this process's place (same boot, same pid namespace), else only a
+// minute old, since the id of a live writer elsewhere (a container, another machine on a
+// network folder) looks dead here. Older versions leave the names with a place alone.
 void removeDeadWritersFiles(const std::string& dir) {
     static std::mutex mutex;
     static std::set<std::string> swept;
@@ -237,8 +258,8 @@ void removeDeadWritersFiles(const std::string& dir) {
         if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         // Another account's writer is none of this process's business, dead or not.
         if (st.st_uid != ::geteuid()) continue;
-        const bool sameNamespace = !writer.pidNamespace.empty() && writer.pidNamespace == pidNamespace();
-        if (!sameNamespace && now - st.st_mtime < 60) continue;
+        const bool samePlace = !writer.place.empty() && writer.place == processIdPlace();
+        if (!samePlace && now - st.st_mtime < 60) continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         ::unlinkat(folderFd, entry->d_name, 0);
     }
