@@ -14,8 +14,8 @@ enum class WriteOutcome { Written, AlreadyExists };
 // temporary file has no name while it is written, so a process killed meanwhile leaves no
 // file behind in the user's folder. Where a temporary file's name tells its writer (Linux),
 // the first write a process makes in a folder removes this user's whose writers no longer
-// run: at once when the writer ran on this machine's boot in this process namespace, else
-// once a minute old.
+// run: at once when the writer ran on this machine's boot in this pid namespace, else once
+// a minute old.
 // With `replace` false an existing file is left alone and AlreadyExists is returned. Throws
 // PlatformError on failure.
 WriteOutcome writeFileAtomically(const std::string& path, const std::string& bytes, bool replace);

@@ -235,10 +235,12 @@ protected:
         return found;
     }
 
-    // ".NAME.zentrova-tmp-PID.PLACE-FD-ATTEMPT" of an editor this loop killed: a whole file in
-    // the instant before its rename.
+    // ".NAME.zentrova-tmp-PID.PLACE-FD-ATTEMPT" of an editor this loop killed, a whole file in
+    // the instant before its rename, or ".NAME.zentrova-tmp-PID.PLACE-XXXXXX", the file being
+    // written where the folder's file system has no unnamed files.
     bool killedWritersFile(const QString& name) const {
-        static const QRegularExpression form(QStringLiteral("^\\..+\\.zentrova-tmp-(\\d+)\\.[0-9a-f]{8}-\\d+-\\d+$"));
+        static const QRegularExpression form(
+            QStringLiteral("^\\..+\\.zentrova-tmp-([0-9]+)\\.[0-9a-f]{16}-(?:[0-9]+-[0-9]+|[A-Za-z0-9]{6})$"));
         const QRegularExpressionMatch match = form.match(name);
         return match.hasMatch() && killed.contains(match.captured(1).toLongLong());
     }

@@ -79,21 +79,21 @@ void plant(const QString& path, int ageSeconds) {
 }
 
 // Where this process's ids mean something, as writers put it in their hidden files' names:
-// eight hex digits of FNV-1a over the machine's boot id and the pid namespace's inode.
+// sixteen hex digits of 64-bit FNV-1a over the machine's boot id and the pid namespace's inode.
 QString processIdPlace() {
     QFile bootFile("/proc/sys/kernel/random/boot_id");
     struct stat ns {};
     if (!bootFile.open(QIODevice::ReadOnly) || ::stat("/proc/self/ns/pid", &ns) != 0) return {};
     const QByteArray key = bootFile.readLine().trimmed() + "/" + QByteArray::number(qulonglong(ns.st_ino));
-    quint32 hash = 2166136261u;
-    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
+    quint64 hash = 14695981039346656037ull;
+    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return QStringLiteral("%1").arg(hash, 16, 16, QLatin1Char('0'));
 }
 
 // Where a writer was killed while its file had a hidden name (a file system without unnamed
 // files, or the instant before a replacing rename), the next process to write in the folder
-// removes what it left: at once when the writer ran in its pid namespace, else once a minute
-// old; what a live writer may still be working on stays.
+// removes what it left: at once when the writer ran on this boot in its pid namespace, else
+// once a minute old; what a live writer may still be working on stays.
 TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersOnly) {
     test::ScopedUserFolders folders;
     const QString folder = folders.makeFolder("qa/Leftovers");
@@ -106,15 +106,15 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
     // A writer of this boot and pid namespace, dead, goes at once; one elsewhere (a container,
     // another machine on a network folder) once a minute old; a live one stays.
     const QString here = processIdPlace();
-    ASSERT_EQ(here.size(), 8);
-    const QString elsewhere = QStringLiteral("%1").arg(here.toUInt(nullptr, 16) ^ 1u, 8, 16, QLatin1Char('0'));
+    ASSERT_EQ(here.size(), 16);
+    const QString elsewhere = QStringLiteral("%1").arg(here.toULongLong(nullptr, 16) ^ 1u, 16, 16, QLatin1Char('0'));
     plant(folder + "/.shot.png" + tag + dead + "." + here + "-3-0", 0);
     plant(folder + "/.shot.png" + tag + dead + "." + here + "-p7Q8r9", 0);
     plant(folder + "/.shot.png" + tag + dead + "." + elsewhere + "-4-0", 5);
     plant(folder + "/.shot.png" + tag + dead + "." + elsewhere + "-s1T2u3", 120);
     plant(folder + "/.shot.png" + tag + alive + "." + here + "-5-0", 0);
     // Places this program does not write: never its files, whatever their age.
-    const QStringList strangers{dead + ".ABCDEF12", dead + "." + here + "0", dead + ".", "0" + dead + "." + here};
+    const QStringList strangers{dead + ".ABCDEF1234567890", dead + "." + here + "0", dead + ".", "0" + dead + "." + here};
     for (const QString& writer : strangers) plant(folder + "/.shot.png" + tag + writer + "-6-0", 120);
     plant(folder + "/.shot.png" + tag + alive + "-g7H8i9", 120);  // its writer still runs
     plant(folder + "/shot.png" + tag + dead + "-j1K2l3", 120);    // not hidden: not ours
@@ -152,7 +152,10 @@ TEST(KilledWriterLeftovers, TheNextProcessWritingThereRemovesThoseOfDeadWritersO
 TEST(KilledWriterLeftovers, ALongFileNameStillSaves) {
     test::ScopedUserFolders folders;
     const QString folder = folders.makeFolder("qa/Long");
-    const std::string target = (folder + "/" + QString(220, QLatin1Char('a')) + ".png").toStdString();
+    // Long enough that the hidden name with the place is over 255 bytes, short enough that the
+    // older form fits (file descriptors of up to five digits).
+    const int pidDigits = int(QString::number(::getpid()).size());
+    const std::string target = (folder + "/" + QString(228 - pidDigits, QLatin1Char('a')) + ".png").toStdString();
     EXPECT_EQ(platform::writeFileAtomically(target, "first", true), platform::WriteOutcome::Written);
     EXPECT_EQ(platform::writeFileAtomically(target, "second", true), platform::WriteOutcome::Written);
     QFile file(QString::fromStdString(target));

@@ -113,11 +113,11 @@ WriteOutcome claimName(const std::string& temp, const std::string& path, const s
 // The tag of a writer's hidden file, between the file's name and the writer's process id.
 constexpr std::string_view kWriterTag = ".zentrova-tmp-";
 
-// Where this process's ids mean something: eight hex digits hashing the machine's boot
+// Where this process's ids mean something: sixteen hex digits hashing the machine's boot
 // (/proc/sys/kernel/random/boot_id) and the pid namespace (the inode of /proc/self/ns/pid);
 // empty without /proc. A writer's process id says whether it still runs only to a process of
-// the same boot and namespace: not to another machine sharing the folder over the network,
-// nor to a container, where every host's first namespace has the same inode.
+// the same boot and namespace: not to one in a container, and not to another machine sharing
+// the folder over the network (every machine's first namespace has the same inode).
 const std::string& processIdPlace() {
     static const std::string place = [] {
         std::ifstream bootFile("/proc/sys/kernel/random/boot_id");
@@ -127,22 +127,26 @@ const std::string& processIdPlace() {
             return std::string();
         }
         const std::string key = boot + "/" + std::to_string(ns.st_ino);
-        std::uint32_t hash = 2166136261u;  // FNV-1a
-        for (const unsigned char c : key) hash = (hash ^ c) * 16777619u;
-        char hex[9];
-        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (const unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
         return std::string(hex);
     }();
     return place;
 }
 
 // ".NAME.zentrova-tmp-PID.PLACE-SUFFIX", or ".NAME.zentrova-tmp-PID-SUFFIX" (as older versions
-// wrote it) without /proc or where the place would make the name too long for the file system.
+// wrote it) without /proc or where the place would make the name too long for the folder's
+// file system (some allow fewer than 255 bytes): a long file name saves as it did before.
 std::string hiddenWriterName(const std::string& dir, const std::string& name, const std::string& suffix) {
     const std::string writer = "." + name + std::string(kWriterTag) + std::to_string(::getpid());
     const std::string& place = processIdPlace();
     const std::string placed = writer + "." + place + "-" + suffix;
-    if (!place.empty() && placed.size() <= NAME_MAX) return dir + "/" + placed;
+    const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    if (!place.empty() && placed.size() <= static_cast<std::size_t>(limit > 0 ? limit : NAME_MAX)) {
+        return dir + "/" + placed;
+    }
     return dir + "/" + writer + "-" + suffix;
 }
 
@@ -223,7 +227,7 @@ HiddenWriter hiddenWriter(std::string_view name) {
     // As std::to_string writes a process id: no sign, no leading zero, at most 9 digits; the
     // place as processIdPlace() writes it.
     if (pid.size() > 9 || !allOf(pid, isAsciiDigit) || pid[0] == '0') return {};
-    if (dot != std::string_view::npos && (place.size() != 8 || !allOf(place, isLowerHexDigit))) return {};
+    if (dot != std::string_view::npos && (place.size() != 16 || !allOf(place, isLowerHexDigit))) return {};
     const std::string_view suffix = rest.substr(dash + 1);
     const auto secondDash = suffix.find('-');
     const bool named = suffix.size() == 6 && allOf(suffix, isAsciiAlnum);
@@ -238,7 +242,7 @@ HiddenWriter hiddenWriter(std::string_view name) {
 // a process makes in a folder removes this user's whose writers no longer exist: at once
 // when the writer ran in this process's place (same boot, same pid namespace), else only a
 // minute old, since the id of a live writer elsewhere (a container, another machine on a
-// network folder) looks dead here. Older versions leave the names with a place alone.
+// network folder) looks dead here. Older versions, which read no place, leave such names alone.
 void removeDeadWritersFiles(const std::string& dir) {
     static std::mutex mutex;
     static std::set<std::string> swept;
