@@ -17,7 +17,8 @@ jobs=${FUZZ_JOBS:-2}
 harnesses=${FUZZ_ONLY:-$(ls tests/fuzz/corpus)}
 
 source scripts/lib/sanitizer-env.sh
-out=$(mktemp -d /tmp/zentrova-fuzz.XXXXXX)
+# FUZZ_SCRATCH=/dev/shm keeps the harnesses' scratch files (and their fsyncs) in memory.
+out=$(mktemp -d "${FUZZ_SCRATCH:-/tmp}/zentrova-fuzz.XXXXXX")
 
 run_one() {
   local name=$1 binary="$root/$build/tests/fuzz/fuzz_$1"
