@@ -55,6 +55,12 @@ TEST(ClipStepRecord, ReadsBackWhatItWritesAndRefusesWhatNamesNoCaptureOfItsFolde
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->imageSize.isValid());
     EXPECT_FALSE(read->clickInside());
+    // A name that looks like a path of the program's resources is still a file of the folder.
+    Json colon = json;
+    colon["file"] = ":paso-2.png";
+    const auto resourceLike = ClipStep::fromJson(colon, QStringLiteral("/qa/Login"), QStringLiteral("s-1"));
+    ASSERT_TRUE(resourceLike);
+    EXPECT_EQ(resourceLike->imagePath, QStringLiteral("/qa/Login/:paso-2.png"));
 
     const std::pair<const char*, const char*> refused[] = {
         {"file", R"("../secret.png")"}, {"file", R"("a/b.png")"}, {"file", R"("..")"}, {"file", R"("")"},

@@ -2,7 +2,6 @@
 
 #include "features/capture/domain/CaptureEntity.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstdint>
@@ -57,7 +56,10 @@ std::optional<ClipStep> ClipStep::fromJson(const nlohmann::ordered_json& json, c
     if (!clickedAt) return std::nullopt;
     // The size came later than the click: without it the click is known, not whether it fell inside.
     const QSize size = width && height && *width > 0 && *height > 0 ? QSize(*width, *height) : QSize();
-    return ClipStep{sessionId, *step, QDir(folder).filePath(*file), QPoint(*x, *y), *clickedAt, size};
+    // Joined as text: QDir::filePath would take a name starting with ':' for a path of the
+    // program's own resources and return it as it is, outside the folder.
+    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + *file : folder + QLatin1Char('/') + *file;
+    return ClipStep{sessionId, *step, path, QPoint(*x, *y), *clickedAt, size};
 }
 
 }  // namespace zentrova
