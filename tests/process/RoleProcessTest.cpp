@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/ImpostorListener.h"
 #include "support/TestEnvironment.h"
+#include "support/Xdotool.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,10 +56,9 @@ protected:
 
     // Visible top-level windows with this exact title, as the X server sees them.
     static int visibleWindows(const QString& title) {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^" + title + "$"});
-        search.waitForFinished(5000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size();
+        return test::xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"})
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
     }
 
     // The window manager maps a new window a moment after the process has shown it, longer

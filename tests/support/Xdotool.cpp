@@ -10,10 +10,18 @@
 namespace zentrova::test {
 
 QString xdotool(const QStringList& args) {
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), args);
-    run.waitForFinished(5000);
-    return QString::fromUtf8(run.readAllStandardOutput());
+    // A search walks every window on the screen, and xdotool dies on the X error it gets when
+    // one of them goes away during the walk (a dialog closing, a menu, a tooltip): it then
+    // says nothing, as if no window matched. Such a walk is run again.
+    const bool walksWindows = !args.isEmpty() && args.front() == QLatin1String("search");
+    for (int attempt = 0;; ++attempt) {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), args);
+        run.waitForFinished(5000);
+        const QString out = QString::fromUtf8(run.readAllStandardOutput());
+        const bool walkFailed = QString::fromUtf8(run.readAllStandardError()).contains(QLatin1String("X Error"));
+        if (!walksWindows || !walkFailed || attempt == 4) return out;
+    }
 }
 
 QString visibleWindow(const QString& namePattern) {
