@@ -132,9 +132,7 @@ TEST_F(RoleProcessTest, ClosingAStandardRoleWindowEndsItsProcess) {
     // the window manager has taken the new window under its care.
     ASSERT_TRUE(exactlyOneWindowShown("Zentrova - Historial"));
     for (int attempt = 0; attempt < 25 && history->running(); ++attempt) {
-        QProcess close;
-        close.start(QStringLiteral("wmctrl"), {"-F", "-c", "Zentrova - Historial"});
-        close.waitForFinished(5000);
+        test::closeWindowNamed(QStringLiteral("Zentrova - Historial"));
         history->waitForExit(200);
     }
     ASSERT_FALSE(history->running());

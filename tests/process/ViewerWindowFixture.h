@@ -211,7 +211,7 @@ protected:
         return {};
     }
     void closeViewer() {
-        QProcess::execute(QStringLiteral("wmctrl"), {"-c", "Zentrova - Visor"});
+        test::closeWindowNamed(QStringLiteral("Zentrova - Visor"));
         ASSERT_TRUE(viewer->waitForExit(10000)) << "the viewer did not end after its window closed";
     }
 

@@ -208,7 +208,8 @@ TEST_F(ViewerWindowTest, ASecondLaunchOpensItsImageInTheRunningViewer) {
     const QRect shown = waitForImageShown(kBlue);
     EXPECT_GT(shown.width(), 200);
     EXPECT_TRUE(regionOf(screen(), kGrey).isEmpty());
-    EXPECT_EQ(xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Visor$"}).trimmed().split('\n').size(), 1);
+    EXPECT_EQ(xdotool({"search", "--onlyvisible", "--name", "^Zentrova - Visor$"}).split('\n', Qt::SkipEmptyParts).size(),
+              1);
     closeViewer();
 }
 
@@ -261,7 +262,7 @@ TEST_F(ViewerWindowTest, AShutdownDuringAClosingThatWaitsForASaveKeepsTheEditsIn
 
     chooseFromMenu("menuFormas", 2);  // Rectangulo, drawn while the save waits
     drag(within(image, 0.50, 0.20), within(image, 0.75, 0.45));
-    QProcess::execute(QStringLiteral("wmctrl"), {"-c", "Zentrova - Visor"});
+    test::closeWindowNamed(QStringLiteral("Zentrova - Visor"));
     const bool closing = test::waitUntil([&] { return events().contains("close-waits-for-draft"); });
     if (!closing) release();
     ASSERT_TRUE(closing) << "the close waits for the save";

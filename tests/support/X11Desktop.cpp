@@ -13,6 +13,7 @@ namespace zentrova::test {
 
 namespace {
 Display* dpy(void* d) { return static_cast<Display*>(d); }
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 X11Desktop::X11Desktop(const std::string& display) : _display(XOpenDisplay(display.c_str())) {}
@@ -91,8 +92,13 @@ X11Desktop::Origin X11Desktop::windowOrigin(unsigned long window) {
     Display* d = dpy(_display);
     Origin origin;
     Window child = 0;
+    // The window may be gone (or never have been one): Xlib's own handler would end the whole
+    // test program on that error.
+    auto* previous = XSetErrorHandler(ignoreErrors);
     origin.ok = XTranslateCoordinates(d, static_cast<Window>(window), DefaultRootWindow(d), 0, 0, &origin.x,
                                       &origin.y, &child) != 0;
+    XSync(d, False);
+    XSetErrorHandler(previous);
     return origin;
 }
 

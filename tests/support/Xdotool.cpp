@@ -3,25 +3,68 @@
 #include "support/TestEnvironment.h"
 #include "support/X11Desktop.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace zentrova::test {
 
-QString xdotool(const QStringList& args) {
-    // A search walks every window on the screen, and xdotool dies on the X error it gets when
-    // one of them goes away during the walk (a dialog closing, a menu, a tooltip): it then
-    // says nothing, as if no window matched. Such a walk is run again.
-    const bool walksWindows = !args.isEmpty() && args.front() == QLatin1String("search");
-    for (int attempt = 0;; ++attempt) {
-        QProcess run;
-        run.start(QStringLiteral("xdotool"), args);
-        run.waitForFinished(5000);
-        const QString out = QString::fromUtf8(run.readAllStandardOutput());
-        const bool walkFailed = QString::fromUtf8(run.readAllStandardError()).contains(QLatin1String("X Error"));
-        if (!walksWindows || !walkFailed || attempt == 4) return out;
+namespace {
+
+struct Run {
+    QString out;
+    QString err;
+};
+
+Run runTool(const QString& program, const QStringList& args) {
+    QProcess run;
+    run.start(program, args);
+    if (!run.waitForStarted(5000)) {
+        // Without the tool every "no such window" would read as a pass.
+        ADD_FAILURE() << program.toStdString() << " did not start: " << run.errorString().toStdString();
+        return {};
     }
+    if (!run.waitForFinished(5000)) {
+        run.kill();
+        run.waitForFinished(1000);
+    }
+    return {QString::fromUtf8(run.readAllStandardOutput()), QString::fromUtf8(run.readAllStandardError())};
+}
+
+// xdotool's search and wmctrl walk every window on the screen, and both die on the X error they
+// get when one of them goes away during the walk (a dialog closing, a menu, a tooltip): they
+// then say nothing, as if no window matched, or close nothing. Such a walk is run again after a
+// short pause; one that still fails after two seconds fails the test, as the screen never
+// settled.
+Run walkWindows(const QString& program, const QStringList& args) {
+    QElapsedTimer trying;
+    trying.start();
+    for (;;) {
+        Run run = runTool(program, args);
+        if (!run.err.contains(QLatin1String("X Error"))) return run;
+        if (trying.elapsed() > 2000) {
+            ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString()
+                          << " kept losing windows during its walk: " << run.err.toStdString();
+            return run;
+        }
+        QThread::msleep(25);
+    }
+}
+
+}  // namespace
+
+QString xdotool(const QStringList& args) {
+    // A search is run again; no test chains a command after one, which would be repeated too.
+    if (!args.isEmpty() && args.front() == QLatin1String("search")) return walkWindows("xdotool", args).out;
+    return runTool(QStringLiteral("xdotool"), args).out;
+}
+
+void closeWindowNamed(const QString& title) {
+    walkWindows(QStringLiteral("wmctrl"), {QStringLiteral("-F"), QStringLiteral("-c"), title});
 }
 
 QString visibleWindow(const QString& namePattern) {

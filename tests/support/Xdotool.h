@@ -10,8 +10,13 @@
 
 namespace zentrova::test {
 
-// Runs xdotool (waiting at most 5 s) and gives what it printed.
+// Runs xdotool and gives what it printed. A command waits at most 5 s; a search on its own is
+// run again while windows vanishing under it make it fail, for at most 2 s more.
 QString xdotool(const QStringList& args);
+
+// Asks the window manager to close the window with exactly this title, as its close button
+// does; nothing happens when there is none.
+void closeWindowNamed(const QString& title);
 
 // The first visible window whose title matches `namePattern`; empty when there is none.
 QString visibleWindow(const QString& namePattern);
