@@ -3,7 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Release: without debug information the build takes about a third less time and its test
+# programs a fraction of the disk (they were 159 and 281 MB), which keeps the whole test run
+# well inside its time; the sanitized tree keeps line tables for its reports.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build
 
 if [ "${1:-}" = "--win32" ]; then
